@@ -461,8 +461,8 @@ void IDirect3DDevice_Mac::PrepareFixedFunction()
     // Lighting is figured on the CPU per vertex (SendLitColours): GL's stays off.
     QELGLStateShadow& s = mCache.Shadow();
     mCache.SetCapability(GL_LIGHTING, &s.lighting, false);
-    if (mLoadedPixelOffset[0] != mPixelOffset[0] || mLoadedPixelOffset[1] != mPixelOffset[1])
-        ReloadProjection(); // the viewport's size changed since the projections went in
+    if (LoadedPixelOffsetStale())
+        ReloadProjection(); // the viewport changed since the projections went in
     ApplyFog();
     ApplyClipPlanes();
     if (mRenderTarget && !mRenderTarget->IsCleared()) {

@@ -142,12 +142,15 @@ void IDirect3DDevice_Mac::ReloadProjection()
 
 void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
 {
-    // After the projection, x and y move by the pixel offset (times w, so
-    // that it survives the divide).
+    // After the projection, x and y take their factors and move by the
+    // pixel offset (times w, so that it survives the divide).
     D3DMATRIX after{};
     Identity(&after);
-    after.m[3][0] = mLoadedPixelOffset[0] = mPixelOffset[0];
-    after.m[3][1] = mLoadedPixelOffset[1] = mPixelOffset[1];
+    std::copy(mPixelOffset, mPixelOffset + 4, mLoadedPixelOffset);
+    after.m[3][0] = mPixelOffset[0];
+    after.m[3][1] = mPixelOffset[1];
+    after.m[0][0] = mPixelOffset[2];
+    after.m[1][1] = mPixelOffset[3];
     // A viewport's depth range outside [0, 1] goes into z (mDepthFold).
     after.m[2][2] = 1 + mDepthFold[0];
     after.m[3][2] = mDepthFold[1];
@@ -162,43 +165,63 @@ void IDirect3DDevice_Mac::LoadProjectionMatrix(const D3DMATRIX& projection)
 }
 
 // Direct3D puts the centre of pixel (i, j) at screen coordinate (i, j), GL
-// at (i + 0.5, j + 0.5): the picture moves right by half a pixel and down
-// by half a pixel less 1/256 (1 / W and 1 / H of clip space over the
-// viewport, nearly). A vertical edge on a Direct3D pixel centre lands on
-// GL's centre, and GL gives that pixel to the primitive right of the edge,
-// as Direct3D's top-left rule does. On a horizontal edge GL gives a centre
-// to the primitive above it on the screen, where Direct3D gives it to the
-// one below: the 1/256, one step of the rasteriser's snapping, lifts an
-// edge on a centre just above it, into the primitive whose top edge it is,
-// and an edge 1/256 below a centre lands on it and leaves it to the
-// primitive above. Clip planes then cut at the same centres the triangles
-// are sampled at.
+// at (i + 0.5, j + 0.5): the picture moves right by half a pixel (1 / W of
+// clip space over the viewport) and down by half a pixel. GL gives a pixel
+// whose centre lies on an edge to the primitive right of the edge; on a
+// horizontal edge, to the primitive on the side of its window's origin.
+// With the origin at the upper left (UpperLeftOrigin) that is the primitive
+// below the edge, as Direct3D's top-left rule has it, and clip-space y is
+// negated so that the picture still lands in GL's rows bottom row first:
+// every sloped edge through a centre then goes Direct3D's way too.
+//
+// Without the switch the origin stays at the lower left and the picture
+// moves down by half a pixel less 1/256, one step of the rasteriser's
+// snapping: an edge on a centre is lifted just above it, into the primitive
+// whose top edge it is. That is right for horizontal and vertical edges and
+// for those running down to the left, not for those running down to the
+// right. Clip planes cut at the same centres the triangles are sampled at.
+//
+// Inside a viewport widened by the guard band (SetViewport) x and y shrink
+// by the viewport's share of it.
 void IDirect3DDevice_Mac::ApplyPixelOffset()
 {
     if (mViewport.Width == 0 || mViewport.Height == 0)
         return;
-    constexpr float kShiftX = 2 * 0.5f, kShiftY = 2 * (0.5f - 1.0f / 256.0f); // in clip-space units of one pixel
-    const float x = kShiftX / static_cast<float>(mViewport.Width), y = -kShiftY / static_cast<float>(mViewport.Height);
-    if (x == mPixelOffset[0] && y == mPixelOffset[1])
+    const float w = static_cast<float>(mViewport.Width), h = static_cast<float>(mViewport.Height);
+    const float band = static_cast<float>(2 * mGuardBand);
+    const float scaleX = w / (w + band), scaleY = h / (h + band);
+    const bool upperLeft = UpperLeftOrigin();
+    // In clip-space units of one pixel, as Direct3D's clip space has y.
+    constexpr float kShiftX = 2 * 0.5f;
+    const float shiftY = upperLeft ? -2 * 0.5f : -2 * (0.5f - 1.0f / 256.0f);
+    const float sign = upperLeft ? -1.0f : 1.0f;
+    const float offset[4] = {scaleX * kShiftX / w, sign * scaleY * shiftY / h, scaleX, sign * scaleY};
+    if (std::equal(offset, offset + 4, mPixelOffset))
         return;
-    mPixelOffset[0] = x;
-    mPixelOffset[1] = y;
-    if (mAdapterRecord.glCaps.arbVertexProgram) {
-        const GLfloat offset[4] = {x, y, mDepthFold[0], mDepthFold[1]};
-        glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
-    }
+    std::copy(offset, offset + 4, mPixelOffset);
+    SendPixelOffsetToPrograms();
+}
+
+void IDirect3DDevice_Mac::SendPixelOffsetToPrograms() const
+{
+    if (!mAdapterRecord.glCaps.arbVertexProgram)
+        return;
+    const GLfloat offset[4] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1]};
+    const GLfloat scale[4] = {mPixelOffset[2] - 1, mPixelOffset[3] - 1, 0, 0}; // less one
+    glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
+    glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter + 1, scale);
 }
 
 void IDirect3DDevice_Mac::SendPixelOffset(unsigned glslProgram)
 {
-    const float sent[4] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1]};
-    if (glslProgram == mPixelOffsetProgram && std::equal(sent, sent + 4, mPixelOffsetSent))
+    const float sent[8] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1], mPixelOffset[2] - 1, mPixelOffset[3] - 1, 0, 0};
+    if (glslProgram == mPixelOffsetProgram && std::equal(sent, sent + 8, mPixelOffsetSent))
         return;
     const GLint location = OwnUniformsOf(glslProgram).pixelOffset;
     if (location >= 0)
-        glUniform4fARB(location, sent[0], sent[1], sent[2], sent[3]);
+        glUniform4fvARB(location, 2, sent);
     mPixelOffsetProgram = glslProgram;
-    std::copy(sent, sent + 4, mPixelOffsetSent);
+    std::copy(sent, sent + 8, mPixelOffsetSent);
 }
 
 void IDirect3DDevice_Mac::SetPretransformedMode(bool on)

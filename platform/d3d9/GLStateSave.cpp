@@ -20,6 +20,7 @@ const GLDrawCaps& GetGLDrawCaps()
         probed.fragmentPrograms = HasExtension(extensions, "GL_ARB_fragment_program");
         probed.glsl = HasExtension(extensions, "GL_ARB_shading_language_100") && HasExtension(extensions, "GL_ARB_shader_objects") &&
                       HasExtension(extensions, "GL_ARB_fragment_shader") && HasExtension(extensions, "GL_ARB_vertex_shader");
+        probed.clipControl = HasExtension(extensions, "GL_ARB_clip_control");
         return probed;
     }();
     return caps;
@@ -72,6 +73,17 @@ GLStateSave* SaveGLState(const GLDrawSetup& setup)
     glStencilMask(0);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if ((setup.identityMatrices || setup.pixelProjection) && caps.clipControl) {
+        // The drawing's matrices take GL's own lower-left window origin,
+        // whatever the device draws with (its upper-left origin negates y).
+        GLint origin = GL_LOWER_LEFT, depthMode = GL_NEGATIVE_ONE_TO_ONE;
+        glGetIntegerv(GL_CLIP_ORIGIN, &origin);
+        if (origin == GL_UPPER_LEFT) {
+            glGetIntegerv(GL_CLIP_DEPTH_MODE, &depthMode);
+            save->clipDepthMode = static_cast<unsigned>(depthMode);
+            glClipControl(GL_LOWER_LEFT, static_cast<GLenum>(depthMode));
+        }
+    }
     if (setup.identityMatrices || setup.pixelProjection) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
@@ -105,6 +117,8 @@ void RestoreGLState(GLStateSave* save)
         glPopMatrix();
     }
     glPopAttrib();
+    if (save->clipDepthMode != 0)
+        glClipControl(GL_UPPER_LEFT, save->clipDepthMode);
     glActiveTextureARB(save->activeTexture);
     // The client unit is not part of the attribute stack.
     if (setup.resetTextureUnit0 && save->activeTexture - GL_TEXTURE0 < static_cast<uint32_t>(save->caps.textureUnits))

@@ -20,6 +20,7 @@ struct GLDrawSetup {
 struct GLDrawCaps {
     int32_t textureUnits = 8;
     bool vertexPrograms = false, fragmentPrograms = false, glsl = false;
+    bool clipControl = false;
 };
 
 struct GLStateSave {
@@ -27,6 +28,7 @@ struct GLStateSave {
 
     uint32_t activeTexture = 0; // GL_TEXTURE0 + the unit active at the save
     unsigned program = 0;       // the GLSL program current at the save, 0: none
+    unsigned clipDepthMode = 0; // the depth mode of an upper-left window origin the drawing set aside, 0: none
     GLDrawSetup setup;
     GLDrawCaps caps;
 };

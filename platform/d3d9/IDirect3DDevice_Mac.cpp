@@ -210,6 +210,9 @@ HRESULT IDirect3DDevice_Mac::Init(IDirect3D_Mac* owner, UINT adapter, D3DDEVTYPE
 
     if (const HRESULT created = CreateContext(); FAILED(created))
         return created;
+    GLint viewportDims[2] = {};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewportDims);
+    mMaxViewportSide = std::min(viewportDims[0], viewportDims[1]);
     if (const HRESULT made = MakeWindowSurfaces(); FAILED(made))
         return made;
 
@@ -280,15 +283,19 @@ HRESULT IDirect3DDevice_Mac::Init(IDirect3D_Mac* owner, UINT adapter, D3DDEVTYPE
     mCache.SetCapability(GL_LIGHTING, &shadow.lighting, true);
     mCache.SetCapability(GL_DEPTH_TEST, &shadow.depthTest, mRenderStates.Get(D3DRS_ZENABLE) == 1);
     mCache.SetCapability(GL_CULL_FACE, &shadow.cullFace, true);
-    shadow.frontFace = GL_CW; // the stencil code relies on it for the life of the device
-    glFrontFace(GL_CW);
+    // Direct3D's clockwise on the screen is GL's front face for the life of
+    // the device (the stencil code relies on it): GL_CW with the window's
+    // origin at the lower left, GL_CCW with it at the upper left, where GL
+    // takes the winding the other way round.
+    shadow.frontFace = UpperLeftOrigin() ? GL_CCW : GL_CW;
+    glFrontFace(shadow.frontFace);
     shadow.depthFunction = GL_LEQUAL;
     glDepthFunc(GL_LEQUAL);
     // Direct3D maps clip-space z from 0 to w onto the depth range (without
     // the switch the projections correct z themselves) and colours a flat
     // triangle by its first vertex.
     if (caps.clipControl)
-        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        glClipControl(UpperLeftOrigin() ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     if (caps.provokingVertex)
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     mCache.SetCapability(GL_DITHER, &shadow.dither, false);
@@ -588,10 +595,18 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     if (!viewport)
         return D3DERR_INVALIDCALL;
     mViewport = *viewport;
-    // Direct3D counts rows from the top, GL from the bottom.
+    // Direct3D counts rows from the top, GL from the bottom. A viewport of
+    // the whole target takes the guard band on every side: what GL draws
+    // there lies off the target.
     const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
-    glViewport(static_cast<GLint>(viewport->X), height - static_cast<GLint>(viewport->Y + viewport->Height),
-               static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
+    const bool wholeTarget = mRenderTarget && viewport->X == 0 && viewport->Y == 0 && viewport->Width == mRenderTarget->Width() &&
+                             viewport->Height == mRenderTarget->Height();
+    constexpr GLint kGuardBand = 64;
+    const GLint longest = static_cast<GLint>(std::max(viewport->Width, viewport->Height));
+    mGuardBand = wholeTarget && longest + 2 * kGuardBand <= mMaxViewportSide ? kGuardBand : 0;
+    const GLint band = mGuardBand;
+    glViewport(static_cast<GLint>(viewport->X) - band, height - static_cast<GLint>(viewport->Y + viewport->Height) - band,
+               static_cast<GLsizei>(viewport->Width) + 2 * band, static_cast<GLsizei>(viewport->Height) + 2 * band);
     // Direct3D draws a range of no depth as one 0.001 deep above MinZ.
     const float minZ = viewport->MinZ, maxZ = std::max(viewport->MaxZ, viewport->MinZ + 0.001f);
     const bool fold = minZ < 0 || maxZ > 1;
@@ -608,10 +623,7 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
         ReloadProjection();
         ApplyDepthClamp();
         mClipPlanesDirty = true;
-        if (mAdapterRecord.glCaps.arbVertexProgram) {
-            const GLfloat offset[4] = {mPixelOffset[0], mPixelOffset[1], mDepthFold[0], mDepthFold[1]};
-            glProgramEnvParameter4fvARB(GL_VERTEX_PROGRAM_ARB, QEL::kPixelOffsetEnvParameter, offset);
-        }
+        SendPixelOffsetToPrograms();
     }
     ApplyPixelOffset();
     if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))

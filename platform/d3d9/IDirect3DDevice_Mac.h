@@ -16,6 +16,7 @@
 #include <AGL/agl.h>
 #include <OpenGL/OpenGL.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -466,10 +467,26 @@ private:
     D3DMATRIX mScreenProjection{};
     D3DVIEWPORT9 mProjectedViewport{};
     bool mPretransformed = false;
-    // Clip-space x and y added per unit of w after every projection: half a
-    // pixel of the viewport left and up, where Direct3D's pixel centres lie.
-    float mPixelOffset[2] = {0, 0};
-    float mLoadedPixelOffset[2] = {0, 0}; // the offset GL_PROJECTION holds now
+    // What every projection is followed by (ApplyPixelOffset): clip-space x
+    // and y added per unit of w (half a pixel of the viewport, where
+    // Direct3D's pixel centres lie), then the factors of x and y before (y
+    // negated under GL's upper-left window origin, both below 1 inside a
+    // viewport widened by the guard band).
+    float mPixelOffset[4] = {0, 0, 1, 1};
+    float mLoadedPixelOffset[4] = {0, 0, 1, 1}; // what GL_PROJECTION holds now
+    bool LoadedPixelOffsetStale() const { return !std::equal(mPixelOffset, mPixelOffset + 4, mLoadedPixelOffset); }
+    void SendPixelOffsetToPrograms() const; // the environment parameters of the translated vertex programs
+    // GL's window origin is its upper left and clip-space y is negated, so
+    // that the picture lands in GL's rows as before while GL decides a pixel
+    // centre on an edge as Direct3D's top-left rule does (ApplyPixelOffset).
+    // The one switch every y-dependent state consults.
+    bool UpperLeftOrigin() const { return mAdapterRecord.glCaps.clipControl != 0; }
+    // Pixels GL's viewport reaches past each side of a viewport that covers
+    // the whole target, so that GL never cuts a primitive at the target's
+    // edges, which Direct3D's pixel centres put half a pixel inside GL's:
+    // the cut would move the edges it leaves a little off the lines they run on.
+    int mGuardBand = 0;
+    int mMaxViewportSide = 0; // GL's largest viewport
     unsigned mPixelOffsetProgram = 0; // the GLSL program that has the offset last sent
     // Where a GLSL program has the layer's own uniforms (-1: none), looked up
     // once per program until it is deleted: a lookup answers, so the GL's
@@ -479,7 +496,7 @@ private:
     };
     std::unordered_map<unsigned, OwnUniformLocations> mOwnUniformLocations;
     const OwnUniformLocations& OwnUniformsOf(unsigned program);
-    float mPixelOffsetSent[4] = {0, 0, 0, 0};
+    float mPixelOffsetSent[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     // A viewport whose depth range leaves [0, 1] (MaxZ 7.5, say) cannot go to
     // glDepthRange, which clamps its arguments: the range goes into clip-space
     // z instead, z' = z + (MaxZ - MinZ - 1) z + MinZ w, with the depth range

@@ -582,7 +582,8 @@ void Translator::EndOfProgram()
         // The position leaves through the device's pixel offset (ShaderSettings.h).
         if (positionOutput_ < 0)
             d += "TEMP oPos;\n";
-        d += StringPrintf("PARAM qelPixelOffset = program.env[%u];\nTEMP qelDepthFold;\n", QEL::kPixelOffsetEnvParameter);
+        d += StringPrintf("PARAM qelPixelOffset = program.env[%u];\nPARAM qelPixelScale = program.env[%u];\nTEMP qelDepthFold;\n",
+                          QEL::kPixelOffsetEnvParameter, QEL::kPixelOffsetEnvParameter + 1);
     }
     if (RegisterUsed(4, 1)) {
         d += "OUTPUT oFog = result.fogcoord;\n";
@@ -688,10 +689,11 @@ void Translator::EndOfProgram()
         // The offset's z and w fold a viewport's depth range past [0, 1]
         // into z (both 0 for any other range).
         const char* p = position.c_str();
-        Body(StringPrintf("MAD result.position.xy, qelPixelOffset, %s.w, %s;\nMUL qelDepthFold.x, qelPixelOffset.w, %s.w;\n"
+        Body(StringPrintf("MAD qelDepthFold.xy, %s, qelPixelScale, %s;\nMAD result.position.xy, qelPixelOffset, %s.w, qelDepthFold;\n"
+                          "MUL qelDepthFold.x, qelPixelOffset.w, %s.w;\n"
                           "MAD qelDepthFold.x, qelPixelOffset.z, %s.z, qelDepthFold.x;\nADD result.position.z, %s.z, qelDepthFold.x;\n"
                           "MOV result.position.w, %s.w;\n",
-                          p, p, p, p, p, p));
+                          p, p, p, p, p, p, p));
         // Table fog goes by the depth, whatever the program writes to oFog.
         if (flags_ & kQELFlagFogFromDepth)
             Body(StringPrintf("MOV result.fogcoord.x, %s.z;\n", position.c_str()));

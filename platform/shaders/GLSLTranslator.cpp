@@ -358,9 +358,10 @@ void Translator::EndOfShader()
         // centres (ShaderSettings.h), and its z and w fold a viewport's depth
         // range past [0, 1] into z (0 and 0 for any other); clip planes
         // still cut the position as written.
-        epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += %s.xy * gl_Position.w;\n"
-                                  "gl_Position.z += %s.z * gl_Position.z + %s.w * gl_Position.w;\n",
-                                  QEL::kPixelOffsetUniform, QEL::kPixelOffsetUniform, QEL::kPixelOffsetUniform);
+        const char* offset = QEL::kPixelOffsetUniform;
+        epilogue_ += StringPrintf("gl_ClipVertex = gl_Position;\ngl_Position.xy += gl_Position.xy * %s[1].xy + %s[0].xy * gl_Position.w;\n"
+                                  "gl_Position.z += %s[0].z * gl_Position.z + %s[0].w * gl_Position.w;\n",
+                                  offset, offset, offset, offset);
     }
     if (pixel_ && (flags_ & kQELFlagScaleRectangles)) {
         for (int i = 0; i < 16; ++i) {
@@ -398,7 +399,7 @@ std::string Translator::AssembleText() const
     for (const auto& [reg, uniform] : intUniforms_)
         uniforms += uniform.Declaration();
     if (vertex_)
-        uniforms += StringPrintf("uniform vec4 %s;\n", QEL::kPixelOffsetUniform);
+        uniforms += StringPrintf("uniform vec4 %s[2];\n", QEL::kPixelOffsetUniform);
     uniforms += RegisterFileDeclarations();
     for (const Sampler& sampler : samplers_)
         uniforms += sampler.Declaration(hardwareShadow_);

@@ -77,10 +77,15 @@ struct QELShaderSettings {
 
 namespace QEL {
 
-// Where a translated vertex program finds the clip-space offset per unit of
-// w that the device adds to its position (half a pixel of the viewport, to
-// put Direct3D's pixel centres onto GL's): an ARB program's environment
-// parameter, a GLSL program's uniform.
+// Where a translated vertex program finds what the device does to its
+// position: the clip-space offset per unit of w it adds to x and y (half a
+// pixel of the viewport, to put Direct3D's pixel centres onto GL's) and the
+// folding of a depth range into z, then the factors of x and y less one (y
+// is negated under GL's upper-left window origin, and both shrink inside a
+// viewport widened by a guard band), so that a program the device never
+// gave them to keeps its position as written. An ARB program's
+// environment parameters kPixelOffsetEnvParameter and the one after it, a
+// GLSL program's uniform array of two.
 constexpr unsigned kPixelOffsetEnvParameter = 0;
 constexpr const char* kPixelOffsetUniform = "qelPixelOffset";
 // Where a translated pixel program finds the flip from GL's window

@@ -59,8 +59,11 @@ TEST_F(Direct3DTest, AFullScreenDeviceDrawsToTheCapturedDisplay)
     EXPECT_EQ(aglGetDrawable(static_cast<IDirect3DDevice_Mac*>(device)->Context()), GameDisplay::GetFullScreenPort());
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 640);
-    EXPECT_EQ(viewport[3], 480);
+    // The whole display, and the guard band past it.
+    EXPECT_LE(viewport[0], 0);
+    EXPECT_LE(viewport[1], 0);
+    EXPECT_GE(viewport[0] + viewport[2], 640);
+    EXPECT_GE(viewport[1] + viewport[3], 480);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 255, 0), 1.0f, 0);
     device->Present(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(ReadPixel(600, 400, 480), (Pixel{255, 255, 0, 255}));

@@ -100,7 +100,9 @@ TEST_F(Direct3DTest, CreationLeavesThePublishedStartStateInGL)
     EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
     EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
     EXPECT_FALSE(glIsEnabled(GL_DITHER));
-    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CW);
+    // Direct3D's clockwise is GL's front face under the upper-left window origin the device draws with.
+    EXPECT_EQ(Integer(GL_CLIP_ORIGIN), GL_UPPER_LEFT);
+    EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
     EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LEQUAL);
     EXPECT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), -1.0f);
     IDirect3DSurface9* depth = reinterpret_cast<IDirect3DSurface9*>(1);
@@ -345,6 +347,8 @@ TEST_F(Direct3DTest, OverlayTextDrawsWhiteAtTheTopLeftAndRestoresState)
     IDirect3DDevice9* device = MakeDevice();
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    GLint before[4] = {};
+    glGetIntegerv(GL_VIEWPORT, before);
     ASSERT_TRUE(QEL::DrawOverlayText(2, 12, "88"));
     int white = 0;
     for (int y = 0; y < 16; ++y)
@@ -355,7 +359,7 @@ TEST_F(Direct3DTest, OverlayTextDrawsWhiteAtTheTopLeftAndRestoresState)
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     GLint viewport[4] = {};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 64);
+    EXPECT_EQ(viewport[2], before[2]);
     device->Release(); // the font's lists go with the context
 }
 
@@ -408,6 +412,8 @@ TEST_F(DeviceTest, PlainGLDrawingSavesTheStateItChangesAndRestoresIt)
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_FALSE);
+        // The drawing's matrices take GL's own window origin.
+        EXPECT_EQ(Integer(GL_CLIP_ORIGIN), row.setup.identityMatrices || row.setup.pixelProjection ? GL_LOWER_LEFT : GL_UPPER_LEFT);
         GLfloat m[16] = {};
         glGetFloatv(GL_PROJECTION_MATRIX, m);
         EXPECT_FLOAT_EQ(m[0], row.projection[0]);
@@ -430,6 +436,7 @@ TEST_F(DeviceTest, PlainGLDrawingSavesTheStateItChangesAndRestoresIt)
         EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
         EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_TRUE);
+        EXPECT_EQ(Integer(GL_CLIP_ORIGIN), GL_UPPER_LEFT);
         GLboolean mask[4] = {};
         glGetBooleanv(GL_COLOR_WRITEMASK, mask);
         EXPECT_TRUE(mask[0]);

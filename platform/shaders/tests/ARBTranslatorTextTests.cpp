@@ -31,8 +31,9 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(vs.find("#pragma dcl_position0 0\n"), std::string::npos);
     EXPECT_NE(vs.find("ATTRIB v0 = vertex.attrib[0];\n"), std::string::npos);
     // The position is written to a temporary and leaves through the pixel offset.
-    EXPECT_NE(vs.find("TEMP oPos;\nPARAM qelPixelOffset = program.env[0];\n"), std::string::npos) << vs;
-    EXPECT_TRUE(EndsWith(vs, "MAD result.position.xy, qelPixelOffset, oPos.w, oPos;\nMUL qelDepthFold.x, qelPixelOffset.w, oPos.w;\n"
+    EXPECT_NE(vs.find("TEMP oPos;\nPARAM qelPixelOffset = program.env[0];\nPARAM qelPixelScale = program.env[1];\n"), std::string::npos) << vs;
+    EXPECT_TRUE(EndsWith(vs, "MAD qelDepthFold.xy, oPos, qelPixelScale, oPos;\nMAD result.position.xy, qelPixelOffset, oPos.w, qelDepthFold;\n"
+                          "MUL qelDepthFold.x, qelPixelOffset.w, oPos.w;\n"
                           "MAD qelDepthFold.x, qelPixelOffset.z, oPos.z, qelDepthFold.x;\nADD result.position.z, oPos.z, qelDepthFold.x;\n"
                           "MOV result.position.w, oPos.w;\nEND\n")) << vs;
 
@@ -45,7 +46,7 @@ TEST(ARBProgramLayout, DeclarationsFollowRegisterUse)
     EXPECT_NE(partial.find("OUTPUT oT0 = result.texcoord[0];\n"), std::string::npos) << partial;
     // The unwritten z and w take 0 and 1, and the sets never written (0, 0, 0, 1).
     EXPECT_NE(partial.find("MOV oT0.zw, cTXC.zzzw;\nMOV result.texcoord[1], cTXC.zzzw;\n"), std::string::npos) << partial;
-    EXPECT_NE(partial.find("MOV result.texcoord[7], cTXC.zzzw;\nMAD result.position.xy"), std::string::npos) << partial;
+    EXPECT_NE(partial.find("MOV result.texcoord[7], cTXC.zzzw;\nMAD qelDepthFold.xy"), std::string::npos) << partial;
     EXPECT_NE(partial.find("PARAM cTXC = { 1.0, -1.0, 0.0, 1.0 };\n"), std::string::npos);
 
     const std::string colour = Program(Translate("vs_2_0\ndcl_position v0\ndcl_color0 v1\nmov oPos, v0\nmov oD0, v1"));

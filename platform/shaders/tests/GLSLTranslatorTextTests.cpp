@@ -294,11 +294,11 @@ TEST(GLSLText, EmptySectionsLeaveNoTrace)
         defaults += "qel_TexCoord" + std::to_string(set) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
     }
     EXPECT_EQ(vertex.program,
-        "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset;\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\n" + declared + "\n"
+        "// D3DVS_VERSION(2,0)\n\nuniform vec4 qelPixelOffset[2];\n\n// v0 = gl_Vertex;\nattribute vec4 v1; // texcoord0\n\n" + declared + "\n"
         "void main(void)\n{\ngl_FrontColor = vec4(0.0, 0.0, 0.0, 1.0);\ngl_FrontSecondaryColor = vec4(0.0, 0.0, 0.0, 1.0);\n"
         "gl_Position = gl_Vertex;\nqel_TexCoord0 = v1;\n\n" + defaults +
-        "gl_ClipVertex = gl_Position;\ngl_Position.xy += qelPixelOffset.xy * gl_Position.w;\n"
-              "gl_Position.z += qelPixelOffset.z * gl_Position.z + qelPixelOffset.w * gl_Position.w;\n}\n");
+        "gl_ClipVertex = gl_Position;\ngl_Position.xy += gl_Position.xy * qelPixelOffset[1].xy + qelPixelOffset[0].xy * gl_Position.w;\n"
+              "gl_Position.z += qelPixelOffset[0].z * gl_Position.z + qelPixelOffset[0].w * gl_Position.w;\n}\n");
 }
 
 TEST(GLSLText, Failures)
