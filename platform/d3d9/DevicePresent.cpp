@@ -231,10 +231,9 @@ HRESULT IDirect3DDevice_Mac::ClearBuffers(DWORD count, const D3DRECT* rects, DWO
                 glScissor(left, drawableHeight - bottom, right - left, bottom - top);
                 glClear(bits);
             }
-            SetScissorRect(&mScissor);
-            if (!scissorState)
-                glDisable(GL_SCISSOR_TEST);
-            s.scissorTest = scissorState;
+            s.scissorTest = 1; // as the rectangles left GL
+            mScissorSentValid = false;
+            ApplyScissor();
         } else {
             glClear(bits);
             if ((flags & D3DCLEAR_TARGET) && everyTarget)

@@ -286,7 +286,7 @@ HRESULT IDirect3DDevice_Mac::SetRenderState(D3DRENDERSTATETYPE state, DWORD v)
         if (mRenderStates.Get(D3DRS_SEPARATEALPHABLENDENABLE) && caps.blendEquationSeparate)
             glBlendEquationSeparateEXT(s.blendEquation, s.blendEquationAlpha);
         break;
-    case D3DRS_SCISSORTESTENABLE: mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, v != 0); break;
+    case D3DRS_SCISSORTESTENABLE: ApplyScissor(); break;
     case D3DRS_POINTSIZE:
     case D3DRS_POINTSIZE_MIN:
     case D3DRS_POINTSIZE_MAX:

@@ -595,15 +595,16 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     if (!viewport)
         return D3DERR_INVALIDCALL;
     mViewport = *viewport;
-    // Direct3D counts rows from the top, GL from the bottom. A viewport of
-    // the whole target takes the guard band on every side: what GL draws
-    // there lies off the target.
+    // Direct3D counts rows from the top, GL from the bottom. The viewport
+    // takes the guard band on every side: what GL draws there lies off the
+    // target, or (a viewport smaller than the target) off the scissor
+    // rectangle ApplyScissor cuts to the viewport.
     const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
-    const bool wholeTarget = mRenderTarget && viewport->X == 0 && viewport->Y == 0 && viewport->Width == mRenderTarget->Width() &&
-                             viewport->Height == mRenderTarget->Height();
+    mViewportCoversTarget = mRenderTarget && viewport->X == 0 && viewport->Y == 0 && viewport->Width >= mRenderTarget->Width() &&
+                            viewport->Height >= mRenderTarget->Height();
     constexpr GLint kGuardBand = 64;
     const GLint longest = static_cast<GLint>(std::max(viewport->Width, viewport->Height));
-    mGuardBand = wholeTarget && longest + 2 * kGuardBand <= mMaxViewportSide ? kGuardBand : 0;
+    mGuardBand = mRenderTarget && longest + 2 * kGuardBand <= mMaxViewportSide ? kGuardBand : 0;
     const GLint band = mGuardBand;
     glViewport(static_cast<GLint>(viewport->X) - band, height - static_cast<GLint>(viewport->Y + viewport->Height) - band,
                static_cast<GLsizei>(viewport->Width) + 2 * band, static_cast<GLsizei>(viewport->Height) + 2 * band);
@@ -626,6 +627,7 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
         SendPixelOffsetToPrograms();
     }
     ApplyPixelOffset();
+    ApplyScissor();
     if (mRenderStates.Get(D3DRS_POINTSCALEENABLE))
         ApplyPointSize(); // scaled by the viewport's height
     return D3D_OK;
@@ -644,9 +646,34 @@ HRESULT IDirect3DDevice_Mac::SetScissorRect(const RECT* rect)
     if (!rect)
         return D3DERR_INVALIDCALL;
     mScissor = *rect;
-    const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
-    glScissor(rect->left, height - rect->bottom, rect->right - rect->left, rect->bottom - rect->top);
+    ApplyScissor();
     return D3D_OK;
+}
+
+void IDirect3DDevice_Mac::ApplyScissor()
+{
+    const bool scissorTest = mRenderStates.Get(D3DRS_SCISSORTESTENABLE) != 0;
+    const bool cut = mGuardBand > 0 && !mViewportCoversTarget;
+    RECT r = mScissor;
+    if (cut) {
+        const RECT viewport{static_cast<LONG>(mViewport.X), static_cast<LONG>(mViewport.Y), static_cast<LONG>(mViewport.X + mViewport.Width),
+                            static_cast<LONG>(mViewport.Y + mViewport.Height)};
+        if (!scissorTest)
+            r = viewport;
+        else if (!IntersectRect(&r, &viewport, &mScissor))
+            r = RECT{};
+    }
+    const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
+    const bool same = mScissorSentValid && r.left == mScissorSent.left && r.top == mScissorSent.top && r.right == mScissorSent.right &&
+                      r.bottom == mScissorSent.bottom && height == mScissorSentHeight;
+    if (!same) {
+        glScissor(r.left, height - r.bottom, r.right - r.left, r.bottom - r.top);
+        mScissorSent = r;
+        mScissorSentHeight = height;
+        mScissorSentValid = true;
+    }
+    QELGLStateShadow& s = mCache.Shadow();
+    mCache.SetCapability(GL_SCISSOR_TEST, &s.scissorTest, scissorTest || cut);
 }
 
 HRESULT IDirect3DDevice_Mac::GetScissorRect(RECT* rect)

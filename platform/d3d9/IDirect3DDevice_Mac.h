@@ -481,10 +481,11 @@ private:
     // centre on an edge as Direct3D's top-left rule does (ApplyPixelOffset).
     // The one switch every y-dependent state consults.
     bool UpperLeftOrigin() const { return mAdapterRecord.glCaps.clipControl != 0; }
-    // Pixels GL's viewport reaches past each side of a viewport that covers
-    // the whole target, so that GL never cuts a primitive at the target's
-    // edges, which Direct3D's pixel centres put half a pixel inside GL's:
-    // the cut would move the edges it leaves a little off the lines they run on.
+    // Pixels GL's viewport reaches past each side of Direct3D's, so that GL
+    // never cuts a primitive at the viewport's edges, which Direct3D's pixel
+    // centres put half a pixel inside GL's: the cut would move the edges it
+    // leaves a little off the lines they run on (ApplyScissor keeps what is
+    // drawn in the band off the target).
     int mGuardBand = 0;
     int mMaxViewportSide = 0; // GL's largest viewport
     unsigned mPixelOffsetProgram = 0; // the GLSL program that has the offset last sent
@@ -626,6 +627,14 @@ private:
     DWORD mTextureFactor = 0xFFFFFFFF;
     bool mRecording = false;
     RECT mScissor{};
+    // GL's scissor rectangle and test: Direct3D's while SCISSORTESTENABLE is
+    // set, cut to the viewport where the guard band widens GL's viewport
+    // past a viewport smaller than the target (GL draws into the band).
+    void ApplyScissor();
+    RECT mScissorSent{};
+    int mScissorSentHeight = 0;
+    bool mScissorSentValid = false;
+    bool mViewportCoversTarget = false;
     bool mFogDirty = true;
 
     HWND mWindow = nullptr; // the game window, not owned

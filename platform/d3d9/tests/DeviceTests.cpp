@@ -77,7 +77,14 @@ TEST_F(Direct3DTest, ClearKeepsToASmallerViewportAndLeavesDepthWritesAsTheyWere)
     GLboolean writes = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
     EXPECT_EQ(writes, GL_FALSE);
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    // GL's scissor rectangle is the viewport's again: GL's viewport reaches past it by the guard band.
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 48);
+    EXPECT_EQ(box[2], 16);
+    EXPECT_EQ(box[3], 16);
     device->Release();
 }
 

@@ -271,7 +271,9 @@ TEST_F(RasterRulesTest, SlopedEdgesThroughPixelCentresFollowTheTopLeftRuleInEver
     struct Pair {
         const char* name;
         IntPoint first[3], second[3];
+        D3DVIEWPORT9 viewport = {0, 0, 640, 480, 0, 1}; // the pixels past it stay black
     };
+    constexpr D3DVIEWPORT9 kInside = {10, 20, 100, 60, 0, 1};
     const Pair pairs[] = {
         {"the diagonal down to the right", {{0, 0}, {640, 0}, {640, 480}}, {{0, 0}, {640, 480}, {0, 480}}},
         {"the diagonal down to the left", {{0, 0}, {640, 0}, {0, 480}}, {{640, 0}, {640, 480}, {0, 480}}},
@@ -281,6 +283,11 @@ TEST_F(RasterRulesTest, SlopedEdgesThroughPixelCentresFollowTheTopLeftRuleInEver
         {"shallow, down to the left", {{0, 400}, {640, 240}, {640, 0}}, {{0, 400}, {640, 480}, {640, 240}}},
         {"45 degrees, down to the right", {{100, 100}, {300, 300}, {300, 100}}, {{100, 100}, {100, 300}, {300, 300}}},
         {"45 degrees, down to the left", {{300, 100}, {100, 300}, {100, 100}}, {{300, 100}, {300, 300}, {100, 300}}},
+        // Corner to corner of a viewport off the target's corner.
+        {"a viewport's diagonal down to the right", {{10, 20}, {110, 20}, {110, 80}}, {{10, 20}, {110, 80}, {10, 80}}, kInside},
+        {"a viewport's diagonal down to the left", {{10, 20}, {110, 20}, {10, 80}}, {{110, 20}, {110, 80}, {10, 80}}, kInside},
+        {"steep, down to the right, in a viewport", {{10, 20}, {60, 20}, {85, 80}}, {{60, 20}, {110, 20}, {85, 80}}, kInside},
+        {"steep, down to the left, in a viewport", {{60, 20}, {110, 20}, {35, 80}}, {{10, 80}, {60, 20}, {35, 80}}, kInside},
     };
     std::vector<CoverageCase> cases;
     for (const Pair& pair : pairs) {
@@ -288,11 +295,15 @@ TEST_F(RasterRulesTest, SlopedEdgesThroughPixelCentresFollowTheTopLeftRuleInEver
             return std::vector<ScreenPoint>{{float(v[0].x), float(v[0].y)}, {float(v[1].x), float(v[1].y)}, {float(v[2].x), float(v[2].y)}};
         };
         cases.push_back({pair.name,
-                         [pair, points](IDirect3DDevice9*, TriangleDrawer& t) {
+                         [pair, points](IDirect3DDevice9* d, TriangleDrawer& t) {
+                             d->SetViewport(&pair.viewport);
                              t.Triangles(points(pair.first), kRed);
                              t.Triangles(points(pair.second), kGreen);
                          },
                          [pair](int x, int y) {
+                             const D3DVIEWPORT9& v = pair.viewport;
+                             if (x < int(v.X) || y < int(v.Y) || x >= int(v.X + v.Width) || y >= int(v.Y + v.Height))
+                                 return kBlack;
                              return (CoversByTheTopLeftRule(pair.first, x, y) ? kRed & 0xFF0000 : 0) |
                                     (CoversByTheTopLeftRule(pair.second, x, y) ? kGreen & 0x00FF00 : 0) | 0xFF000000;
                          }});
