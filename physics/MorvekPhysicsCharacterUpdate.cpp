@@ -301,8 +301,12 @@ bool MorvekPhysicsCharacter_Havok::Update(float dt, MorvekPhysicsCollisionVolume
         hkVector4 gravity;
         m_world->GetHavokWorld()->getGravity(gravity);
         const hkStepInfo step(0.0f, dt);
-        if (m_proxy->integrateWithCollectors(step, gravity, *m_castCollector, *m_startPointCollector,
-                                             stepUp && moving && !steppedUp))
+        // The step-up test's first cast is not reused as the integrate
+        // step's own: it runs a keep distance past the move, with the step
+        // tests' penetration allowance, and the integrate step would read
+        // its hits as a cast of the move alone, so a walk with a step height
+        // met walls and bodies a little nearer than one without.
+        if (m_proxy->integrateWithCollectors(step, gravity, *m_castCollector, *m_startPointCollector, false))
             forceStepDown = true;
         m_integrated = true;
     }
