@@ -184,7 +184,13 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
     if (room == Room::Hall) {
         model.name = "hall";
         model.crc = 0x0B311501;
-        floor = {{{-6, -t, -10}, {6, 0, 0}}};
+        // The floor and, in its back right corner, a flight of three steps
+        // of 0.25 rising toward the right wall (each box on the one below
+        // it, so no two faces lie in one plane).
+        floor = {{{-6, -t, -10}, {6, 0, 0}},
+                 {{4.4f, 0, -10}, {6, 0.25f, -9.1f}},
+                 {{4.8f, 0.25f, -10}, {6, 0.5f, -9.1f}},
+                 {{5.2f, 0.5f, -10}, {6, 0.75f, -9.1f}}};
         walls = {
             {{-6 - t, -t, -10 - t}, {-6, h, 0}},        // left
             {{6, -t, -10 - t}, {6 + t, h, 0}},          // right

@@ -460,6 +460,15 @@ if demo ~= nil and demo.only == "finisher" then
     end)
 end
 
+-- A run that names "steps" has the hall's steps climbed: at a second the
+-- player stands at their foot facing them (the transform of "steps_foot"),
+-- so that W walks it up.
+if demo ~= nil and demo.only == "steps" then
+    morvek.AtTime(1, function()
+        location.TeleportTransform(ren.GetPlayer(0), "steps_foot")
+    end)
+end
+
 -- A run that names "vazidlock" has the red figure hold its lightning out at
 -- the player from 2 seconds for about two and a half ("LockCast" of its
 -- chore "VurorLock"), its vazid-lock window open: a bolt the player casts
