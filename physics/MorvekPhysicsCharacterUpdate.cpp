@@ -24,6 +24,7 @@ constexpr float kMovingPlatform = 0.001f * 0.001f;
 constexpr float kStandingNormal = 0.05f;
 constexpr float kFacingContact = 0.05f;  // a contact whose normal opposes the walk by more faces it
 constexpr float kLedgeProbeLead = 0.05f; // how far past a ledge's edge the step's probe falls
+constexpr float kNoRise = 0.001f;         // a step that lifts the walk less than this lifts it nowhere
 
 hkVector4 Kit(const VintraMath::Vec4& v) { return hkVector4(v.x, v.y, v.z, 0.0f); }
 
@@ -422,6 +423,28 @@ float MorvekPhysicsCharacter_Havok::GroundUnder(const hkVector4& p, float maxSlo
     return m_world->CastRayClosest(input, hit, &distance) ? std::min(p(1), hit.position.y + kKeepDistance) : p(1);
 }
 
+bool MorvekPhysicsCharacter_Havok::RiserTopWithinStepUp(const MorvekPhysics::CastHit& met, float groundY, float maxSlope,
+                                                        MorvekPhysicsCollisionVolume_Base* volume)
+{
+    // Just inside what was met, from the step-up's height above the ground
+    // down to the ground: a ray starting inside a wall taller than the
+    // step-up finds nothing there, or stops where it starts.
+    const hkVector4 n = Direction(hkVector4(met.normal.x, 0.0f, met.normal.z, 0.0f), hkVector4());
+    const float x = met.contactPoint.x - kLedgeProbeLead * n(0), z = met.contactPoint.z - kLedgeProbeLead * n(2);
+    const float top = groundY + m_maxStepUpHeight;
+    const float from[4] = {x, top, z, 0.0f};
+    const float to[4] = {x, groundY, z, 0.0f};
+    MorvekPhysics::CastInput input;
+    input.SetupInput(from, to, nullptr, typeWord, collisionWord & ~MorvekCollisionFlags::kCharacter, false, "SupportInFront");
+    input.volume = volume;
+    MorvekPhysics::CastHit hit;
+    float distance = 0.0f;
+    if (!m_world->CastRayClosest(input, hit, &distance))
+        return false;
+    const hkVector4 up = Direction(Kit(hit.normal), hkVector4(0.0f, 1.0f, 0.0f));
+    return hit.position.y < top - kNoRise && hit.position.y > groundY + kNoRise && up(1) >= std::cos(maxSlope);
+}
+
 bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, float dt,
                                                 MorvekPhysicsCollisionVolume_Base* volume, float savedMaxSlope)
 {
@@ -452,6 +475,7 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
         (SupportBitsOf(hit.entity) & MorvekPhysicsEntity_Base::kNoStepUp) != 0)
         return false;
 
+    const MorvekPhysics::CastHit met = hit;
     from(1) += m_maxStepUpHeight;
     to(1) += m_maxStepUpHeight;
     hit = MorvekPhysics::CastHit();
@@ -471,6 +495,15 @@ bool MorvekPhysicsCharacter_Havok::HandleStepUp(const hkVector4& moveVelocity, f
     if (!CastCharacterShape(from, to, hit, false))
         return false;
     const float newY = hit.position.y + kKeepDistance;
+    // A step that lifts the walk no higher than the ground under it (the
+    // raised sweep let down onto the same floor) only lets the walk push on
+    // into what it met and ride up its edge; that is a step only when what
+    // it met is a riser whose top the step-up reaches. A walk along or into
+    // a wall that the raised sweep never came near is no step: taken for
+    // one, the walk's slope limit was lifted for the move and it moved
+    // otherwise than without a step height.
+    if (newY - groundY < kNoRise && !RiserTopWithinStepUp(met, groundY, savedMaxSlope, volume))
+        return false;
     const hkVector4 stepPos(p(0), newY, p(2));
     // The ledge is probed just past the point the third cast came down on,
     // and measured from where the walk stands rather than from the step's

@@ -227,6 +227,10 @@ private:
     // The height a character at p would stand at on the walkable ground
     // under it, looked for down to a step-up below p; p's own without any.
     float GroundUnder(const hkVector4& p, float maxSlope, MorvekPhysicsCollisionVolume_Base* volume);
+    // Whether what the walk met (the step's first hit) has a walkable top
+    // above the ground and within the step-up: a riser, not a wall.
+    bool RiserTopWithinStepUp(const MorvekPhysics::CastHit& met, float groundY, float maxSlope,
+                              MorvekPhysicsCollisionVolume_Base* volume);
     bool HandleStepDown(const hkVector4& v, MorvekPhysicsCollisionVolume_Base* volume, float dt, float maxSlope, bool force);
     bool SupportInFront(const hkVector4& position, const hkVector4& direction, float upHeight, float downDepth,
                         float maxSlope, MorvekPhysicsCollisionVolume_Base* volume, bool stepTest);

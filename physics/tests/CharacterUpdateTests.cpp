@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -274,6 +275,49 @@ TEST_F(CharacterUpdateTest, StairsUnderTheStepUpAreClimbedWithOrWithoutAStepDown
                     }
                     MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
                 }
+}
+
+// On flat floor a step height changes nothing: a walker with a step-up of
+// 0.4 walking head on, slantwise or along a wall far taller than it (its
+// face at x = 1) goes the same way, frame for frame, as one without, and
+// never climbs the wall's face.
+TEST_F(CharacterUpdateTest, AStepUpChangesNoWalkIntoOrAlongAWallOnFlatFloor)
+{
+    const auto walk = [](float stepUp, float degrees, float rate) {
+        MorvekPhysicsWorld_Havok w;
+        EXPECT_TRUE(w.InitDefault());
+        CharacterRoom::Floor(w);
+        CharacterRoom::Box(w, 1.5f, 1.5f, 0.0f, 0.5f, 1.5f, 5.0f);
+        // Along the wall it starts touching it.
+        MorvekPhysicsCharacter_Havok* c = CharacterRoom::Walker(w, degrees == 90.0f ? 1.0f - 0.48f - kStand : 0.0f, kStand, 0.0f);
+        c->SetMaxStepUpHeight(stepUp);
+        c->SetMaxSlope(45.0f * kPi / 180.0f);
+        const float a = degrees * kPi / 180.0f, step = 1.0f / rate;
+        std::vector<Vec4> places;
+        for (int i = 0; i < int(2.0f * rate); ++i) {
+            Vec4 v;
+            c->GetLinearVelocity(v);
+            const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * step;
+            c->SetLinearVelocity(Vec4(2.0f * std::cos(a), fall, 2.0f * std::sin(a), 0.0f));
+            c->Update(step, nullptr);
+            w.Step(step, false);
+            places.push_back(PositionOf(*c));
+        }
+        MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
+        return places;
+    };
+    for (const float degrees : {0.0f, 30.0f, 60.0f, 80.0f, 90.0f})
+        for (const float rate : {30.0f, 60.0f}) {
+            const std::string name = std::to_string(int(degrees)) + " degrees off head on, " + std::to_string(int(rate)) + " a second";
+            const std::vector<Vec4> without = walk(-1.0f, degrees, rate), with = walk(0.4f, degrees, rate);
+            ASSERT_EQ(with.size(), without.size());
+            for (size_t i = 0; i < with.size(); ++i) {
+                ASSERT_NEAR(with[i].x, without[i].x, 1e-5f) << name << ", frame " << i;
+                ASSERT_NEAR(with[i].y, without[i].y, 1e-5f) << name << ", frame " << i;
+                ASSERT_NEAR(with[i].z, without[i].z, 1e-5f) << name << ", frame " << i;
+                ASSERT_LT(with[i].y, 0.05f) << name << ", frame " << i;
+            }
+        }
 }
 
 TEST_F(CharacterUpdateTest, AFallWithinTheStepDownHeightSnapsDownAtTheFirstUpdateWithoutSupport)
