@@ -188,9 +188,9 @@ GtoModel::Model RoomModel(Room room, uint32_t floorMaterialCrc, uint32_t wallMat
         // of 0.25 rising toward the right wall (each box on the one below
         // it, so no two faces lie in one plane).
         floor = {{{-6, -t, -10}, {6, 0, 0}},
-                 {{4.4f, 0, -10}, {6, 0.25f, -9.1f}},
-                 {{4.8f, 0.25f, -10}, {6, 0.5f, -9.1f}},
-                 {{5.2f, 0.5f, -10}, {6, 0.75f, -9.1f}}};
+                 {{4.4f, 0, -10}, {6, 0.25f, -8.8f}},
+                 {{4.8f, 0.25f, -10}, {6, 0.5f, -8.8f}},
+                 {{5.2f, 0.5f, -10}, {6, 0.75f, -8.8f}}};
         walls = {
             {{-6 - t, -t, -10 - t}, {-6, h, 0}},        // left
             {{6, -t, -10 - t}, {6 + t, h, 0}},          // right

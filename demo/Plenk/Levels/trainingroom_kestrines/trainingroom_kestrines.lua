@@ -461,10 +461,24 @@ if demo ~= nil and demo.only == "finisher" then
 end
 
 -- A run that names "steps" has the hall's steps climbed: at a second the
--- player stands at their foot facing them (the transform of "steps_foot"),
--- so that W walks it up.
+-- player is stood in the hall's far left corner, and a little later the
+-- raider from the annex's west is stood in the hall and sent to the steps'
+-- landing, which it reaches by their three steps (the nav points
+-- "hall_steps_foot" and "hall_steps_landing"); at six and a half seconds it
+-- is stood back at its start and told to stay, and the player stands at
+-- the steps' foot facing them (the transform of "steps_foot"), so that W
+-- walks it up.
 if demo ~= nil and demo.only == "steps" then
     morvek.AtTime(1, function()
+        location.Teleport(ren.GetPlayer(0), math.Vector(-4.5, 0.01, -8.5))
+    end)
+    morvek.AtTime(1.6, function()
+        location.Teleport("raider_west", math.Vector(2.6, 0.01, -8.5))
+        ai.MakeMoveTo("raider_west", math.Vector(5.6, 0.75, -9.4), false)
+    end)
+    morvek.AtTime(6.5, function()
+        location.Teleport("raider_west", math.Vector(-3, 0.01, 7))
+        ai.MakeMoveTo("raider_west", math.Vector(-3, 0, 7), false)
         location.TeleportTransform(ren.GetPlayer(0), "steps_foot")
     end)
 end
