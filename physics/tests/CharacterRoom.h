@@ -113,6 +113,18 @@ inline MorvekPhysicsCharacter_Havok* Walker(MorvekPhysicsWorld_Havok& world, flo
     return character;
 }
 
+// One update of a walk at the horizontal velocity (vx, vz): the character
+// keeps its fall while nothing holds it up, then the world steps.
+inline void WalkStep(MorvekPhysicsWorld_Havok& world, MorvekPhysicsCharacter_Havok& character, float vx, float vz, float dt)
+{
+    VintraMath::Vec4 v;
+    character.GetLinearVelocity(v);
+    const float fall = character.GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * dt;
+    character.SetLinearVelocity(VintraMath::Vec4(vx, fall, vz, 0.0f));
+    character.Update(dt, nullptr);
+    world.Step(dt, false);
+}
+
 inline VintraMath::Vec4 PositionOf(const MorvekPhysicsCharacter_Base& character)
 {
     VintraMath::Vec4 p;

@@ -202,12 +202,7 @@ TEST_F(CharacterUpdateTest, StairsLowerThanTheStepUpAreClimbedAndRampsWalkedUp)
         c->SetMaxSlope(45.0f * kPi / 180.0f);
         float highest = 0.0f;
         for (int i = 0; i < 120; ++i) {  // 2 s: 6 units at the walk's speed
-            Vec4 v;
-            c->GetLinearVelocity(v);
-            const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * kStep;
-            c->SetLinearVelocity(Vec4(3.0f, fall, 0.0f, 0.0f));
-            c->Update(kStep, nullptr);
-            w.Step(kStep, false);
+            CharacterRoom::WalkStep(w, *c, 3.0f, 0.0f, kStep);
             highest = std::max(highest, PositionOf(*c).y);
         }
         const Vec4 p = PositionOf(*c);
@@ -254,12 +249,7 @@ TEST_F(CharacterUpdateTest, StairsUnderTheStepUpAreClimbedWithOrWithoutAStepDown
                     // The time of a walk of 4.5: onto the top step (from 2.5 to 7.5) with time to spare.
                     // A riser's walk lasts 5 s, time enough to creep up it.
                     for (int i = 0; i < int((rise < 0.4f ? 4.5f / speed : 5.0f) * rate); ++i) {
-                        Vec4 v;
-                        c->GetLinearVelocity(v);
-                        const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * step;
-                        c->SetLinearVelocity(Vec4(speed, fall, 0.0f, 0.0f));
-                        c->Update(step, nullptr);
-                        w.Step(step, false);
+                        CharacterRoom::WalkStep(w, *c, speed, 0.0f, step);
                         highest = std::max(highest, PositionOf(*c).y);
                     }
                     const Vec4 p = PositionOf(*c);
@@ -295,12 +285,7 @@ TEST_F(CharacterUpdateTest, AStepUpChangesNoWalkIntoOrAlongAWallOnFlatFloor)
         const float a = degrees * kPi / 180.0f, step = 1.0f / rate;
         std::vector<Vec4> places;
         for (int i = 0; i < int(2.0f * rate); ++i) {
-            Vec4 v;
-            c->GetLinearVelocity(v);
-            const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * step;
-            c->SetLinearVelocity(Vec4(2.0f * std::cos(a), fall, 2.0f * std::sin(a), 0.0f));
-            c->Update(step, nullptr);
-            w.Step(step, false);
+            CharacterRoom::WalkStep(w, *c, 2.0f * std::cos(a), 2.0f * std::sin(a), step);
             places.push_back(PositionOf(*c));
         }
         MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
@@ -649,12 +634,7 @@ std::vector<Vec4> WalkTheRoom()
     std::vector<Vec4> path;
     for (int i = 0; i < 600; ++i) {
         const float heading = float(i) * 0.02f;
-        Vec4 v;
-        c->GetLinearVelocity(v);
-        const float fall = c->GetSupportInfo(nullptr, nullptr, nullptr, nullptr, nullptr) ? 0.0f : v.y - 9.8f * kDt;
-        c->SetLinearVelocity(Vec4(3.0f * std::cos(heading), fall, 3.0f * std::sin(heading), 0.0f));
-        c->Update(kDt, nullptr);
-        w.Step(kDt, false);
+        CharacterRoom::WalkStep(w, *c, 3.0f * std::cos(heading), 3.0f * std::sin(heading), kDt);
         path.push_back(PositionOf(*c));
     }
     MorvekPhysicsCharacter_Havok::DestroyAllCharacters();
