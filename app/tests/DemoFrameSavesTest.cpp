@@ -322,7 +322,8 @@ TEST_F(DemoFrame, TheActivityLogSwitchWritesTheRoomsPlayToALogFile)
     EXPECT_EQ(text.rfind("// -- Log file of level trainingroom_kestrines\r\n"
                          "// the the millisecond values are ( Max, Average, Min, Hitch-Filtered)\r\n"
                          "\r\n// -- Nav Nodes\r\n"
-                         "nav=[0] [-4.50,1.00,-8.50][1.00]\r\nedge=[0][4]\r\nedge=[0][3]\r\n",
+                         "nav=[0] [3.60,1.00,-9.40][0.90]\r\nedge=[0][4]\r\nedge=[0][1]\r\n"
+                         "nav=[1] [5.60,1.75,-9.40][0.60]\r\nedge=[1][0]\r\n",
                          0),
               0u)
         << text.substr(0, 400);
