@@ -428,12 +428,15 @@ namespace {
 constexpr int kFramesAfterLoad = 60;     // frames of the last movie shown after the load is done, then the skip countdown
 constexpr auto kLoadingMovieSleep = std::chrono::milliseconds(8);
 
-// The pause between two frames of the looping movie: none while the frames
-// are held (QO_NO_DRAW), nothing being shown. The screen runs as many passes
-// all the same, so it stays up as many frames after the load.
-void PauseBetweenLoadingFrames()
+// The pause between two frames of the looping movie. While the frames are
+// held (QO_NO_DRAW) nothing is shown, and the passes after the load run
+// without it: the screen stays up as many frames, only sooner over. The
+// passes during the load keep it: unpaused, the job's loop took a whole
+// processor from the load it waits for (two thirds of a run's processor time
+// on a two-core machine, the load twice as long).
+void PauseBetweenLoadingFrames(const MorvekEngine* engine)
 {
-    if (!Morvek::LoadingScreenDrawingHeld())
+    if (!Morvek::LoadingScreenDrawingHeld() || !engine->loadDone)
         std::this_thread::sleep_for(kLoadingMovieSleep);
 }
 
@@ -449,7 +452,7 @@ void PaintedLoadingScreen(MorvekEngine* engine)
     while (!engine->loadDone) {
         platform.MovieInputStep(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
-        PauseBetweenLoadingFrames();
+        PauseBetweenLoadingFrames(engine);
     }
     for (int i = 0; i < kPresentationClosingFrames; ++i)
         MorvekDrawLoadingFrame(engine);
@@ -498,7 +501,7 @@ void MorvekLoadingScreenJob(void* user, uintptr_t)
         platform.MovieInputStep(gEngineFrameTime);
         MorvekDrawLoadingFrame(engine);
         if (looping)
-            PauseBetweenLoadingFrames();
+            PauseBetweenLoadingFrames(engine);
         ++frame;
         done = engine->loadDone;
         if (!done) {
