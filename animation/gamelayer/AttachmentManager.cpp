@@ -13,6 +13,7 @@
 #include "JovTech/Core/LibJOV/defs/AttribMap.h"
 #include "JovTech/Core/LibJOV/math/Angles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -218,11 +219,11 @@ void AttachPoint::PlaceAttached(const VintraMath::Mat44& ownerWorld, RenID owner
     RenRecordSetMatrix(child, PlacementMatrix(ownerWorld, owner));
 }
 
-void AttachPoint::Update(const VintraMath::Mat44& ownerWorld, RenID owner)
+bool AttachPoint::Update(const VintraMath::Mat44& ownerWorld, RenID owner)
 {
     Ren* child = RenGetRecord(attached);
     if ((flags & kReleased) || child == nullptr)
-        return;
+        return false;
     if (flags & kDMMBindingPending) {
         VintraMath::Quat rotation;
         VintraMath::Mat33toQuat_UA(rotation, offset);
@@ -230,10 +231,13 @@ void AttachPoint::Update(const VintraMath::Mat44& ownerWorld, RenID owner)
         flags &= ~kDMMBindingPending;
     }
     const VintraMath::Mat44 world = PlacementMatrix(ownerWorld, owner);
-    if (child->physics && (flags & kDriveByPhysics) && gAttachmentServices.physicsMoveAllToKeyframe)
+    if (child->physics && (flags & kDriveByPhysics) && gAttachmentServices.physicsMoveAllToKeyframe) {
         gAttachmentServices.physicsMoveAllToKeyframe(child, world, AttachmentFrameTime());
-    else if (child->location)
+        return true;
+    }
+    if (child->location)
         child->location->SetMatrix(world, true);
+    return false;
 }
 
 bool AttachPoint::BindAttachee(RenID child, RenID owner)
@@ -546,6 +550,7 @@ void AttachmentComp::UpdateAttachPoints()
     ++updateCount;
     VintraMath::Mat44 world;
     const bool placed = OwnerWorld(renID, world);
+    bool keyframed = false;
     size_t i = 0;
     while (i < points.size()) {
         AttachPoint& point = points[i];
@@ -556,9 +561,14 @@ void AttachmentComp::UpdateAttachPoints()
             continue;
         }
         if (placed)
-            point.Update(world, renID);
+            keyframed |= point.Update(world, renID);
         ++i;
     }
+    // A keyframed body keeps the velocity that takes it to this target until
+    // it is keyframed again: the next pass places it whether the owner moves
+    // or not, so a still owner's body is sent to where it is and stands there.
+    if (keyframed && gpAttachmentManager)
+        gpAttachmentManager->QueueKeyframed(renID);
 }
 
 void AttachmentComp::PlaceAttachedRecursive()
@@ -687,9 +697,24 @@ void AttachmentManager::MarkDirty(Ren* owner)
     }
 }
 
+void AttachmentManager::QueueKeyframed(RenID owner)
+{
+    jov::AutoMutex lock(gManagerLock.mutex);
+    if (std::find(mKeyframed.begin(), mKeyframed.end(), owner) == mKeyframed.end())
+        mKeyframed.push_back(owner);
+}
+
 void AttachmentManager::UpdatePending()
 {
     jov::AutoMutex lock(gManagerLock.mutex);
+    // The owners that keyframed bodies last pass are placed in this one too,
+    // after the moved owners that may place them first.
+    for (RenID owner : mKeyframed)
+        if (AttachmentComp* comp = mComps.find(owner)) {
+            comp->updateCount = 0;
+            mPending.push_back(owner);
+        }
+    mKeyframed.clear();
     // Placing a child marks its own attachments, which join this list: the
     // hierarchy is placed breadth-first, parents before children.
     for (size_t i = 0; i < mPending.size(); ++i) {
@@ -719,6 +744,7 @@ void AttachmentManager::DestroyAllComps()
     for (AttachmentComp* comp : mComps)
         delete comp;
     mComps.clear();
+    mKeyframed.clear();
 }
 
 void AttachmentManager::AttachRen(RenID parent, RenID child)

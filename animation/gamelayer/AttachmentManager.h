@@ -91,7 +91,7 @@ struct alignas(16) AttachPoint {
     VintraMath::Mat44 ComputeWorldMatrix(RenID owner) const;  // the point's frame in the owner's model space
     VintraMath::Vec4 ComputeWorldPosition(const VintraMath::Mat44& ownerWorld, RenID owner) const;
     void PlaceAttached(const VintraMath::Mat44& ownerWorld, RenID owner);  // at once
-    void Update(const VintraMath::Mat44& ownerWorld, RenID owner);         // the react pass's placement
+    bool Update(const VintraMath::Mat44& ownerWorld, RenID owner);         // the react pass's placement; true when it keyframed
     bool BindAttachee(RenID child, RenID owner);
     bool UnbindAttachee();
     bool Detach();
@@ -165,6 +165,7 @@ public:
     void MarkDirty(Ren* owner);                     // queues the owner's component for the next pending pass
     void UpdatePending();                           // the attachment step of the react pass
     size_t PendingCount() const;
+    void QueueKeyframed(RenID owner);               // the owner keyframed bodies: it is placed again next pass
 
     virtual void ReactAll() { UpdatePending(); }
     virtual void DestroyComp(RenID ren);  // clears the points (no unbinding) and deletes the component
@@ -191,6 +192,7 @@ public:
 private:
     SortedCompPtrList<AttachmentComp> mComps;
     std::vector<RenID> mPending;  // owners marked since the last pass; duplicates allowed
+    std::vector<RenID> mKeyframed;  // owners whose bodies were keyframed since the last pass
 };
 
 extern AttachmentManager* gpAttachmentManager; // the process-wide manager; null until the engine creates it

@@ -360,6 +360,76 @@ TEST_F(AttachmentTest, AHierarchyFollowsItsRootInThePassAfterTheMoveAndCyclesAre
     EXPECT_EQ(gpAttachmentManager->AttachmentRoots(), std::vector<RenID>{root->renID});
 }
 
+// A held body is hard-keyframed: the physics step moves it at the velocity
+// its last keyframe set, whatever its point does afterwards.
+TEST_F(AttachmentTest, AKeyframedBodyStandsStillOnceItsPointStopsMoving)
+{
+    struct Body {
+        Ren* ren = nullptr;
+        Vec4 velocity{0, 0, 0, 0};
+        int keyframes = 0;
+    };
+    static Body body;
+    static float frameTime;
+    frameTime = 1.0f / 30.0f;
+    body = Body{};
+    AttachmentServices& s = GetAttachmentServices();
+    s.frameTime = &frameTime;
+    s.physicsMoveAllToKeyframe = [](Ren* ren, const Mat44& target, float dt) {
+        const Vec4& at = ren->location->Position();
+        body.velocity = Vec4((target.m[3][0] - at.x) / dt, (target.m[3][1] - at.y) / dt, (target.m[3][2] - at.z) / dt, 0);
+        ++body.keyframes;
+    };
+    const auto step = [] {
+        const Vec4 at = body.ren->location->Position();
+        body.ren->location->SetPosition(Vec4(at.x + body.velocity.x * frameTime, at.y + body.velocity.y * frameTime,
+                                             at.z + body.velocity.z * frameTime));
+    };
+
+    // The body on a point of an owner that is only marked when it moves, and
+    // on a Ren hung on an animated owner: the animation marks that owner every
+    // frame, but the Ren between them is only marked when it actually moves.
+    for (const bool throughHand : {false, true}) {
+        SCOPED_TRACE(throughHand ? "on a hand of an animated owner" : "on the owner");
+        Ren* owner = Place("owner", 0, 0, 0);
+        Ren* holder = owner;
+        if (throughHand) {
+            holder = Place("hand", 0.5f, 1, 0);
+            ASSERT_TRUE(Comp(owner)->AttachRen(holder->renID));
+        }
+        body = Body{};
+        body.ren = WithPhysics(Place("crate", 5, 0, 0));
+        const float offset[3] = {1, 0, 0};
+        ASSERT_TRUE(Comp(holder)->AttachToPoint(Comp(holder)->AddAttachPoint(NameCrc("hold"), 0, offset, nullptr, false),
+                                                body.ren->renID));
+        const float heldX = throughHand ? 1.5f : 1.0f;
+        ExpectAt(body.ren, heldX, throughHand ? 1.0f : 0.0f, 0);
+
+        // One frame of motion: the body is sent 2 along z and gets there.
+        owner->location->SetPosition(Vec4(0, 0, 2));
+        gpAttachmentManager->UpdatePending();
+        step();
+        EXPECT_GE(body.keyframes, 1);
+        ExpectAt(body.ren, heldX, throughHand ? 1.0f : 0.0f, 2);
+        // Then the owner stands: the body stays on its point, frame after frame.
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            if (throughHand)
+                gpAttachmentManager->MarkDirty(owner);  // as its animation does
+            gpAttachmentManager->UpdatePending();
+            step();
+            ExpectAt(body.ren, heldX, throughHand ? 1.0f : 0.0f, 2);
+            EXPECT_NEAR(body.velocity.z, 0.0f, 1e-3f);
+        }
+        // Released, it is no longer driven.
+        const int driven = body.keyframes;
+        ASSERT_TRUE(Comp(holder)->DetachRen(body.ren->renID));
+        gpAttachmentManager->UpdatePending();
+        gpAttachmentManager->UpdatePending();
+        EXPECT_EQ(body.keyframes, driven);
+    }
+}
+
 TEST_F(AttachmentTest, ANamedPointCopiesTheFoundPointEvenWhenTheVectorMoves)
 {
     Ren* owner = Place("owner", 0, 0, 0);
