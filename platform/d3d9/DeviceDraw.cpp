@@ -327,6 +327,7 @@ HRESULT IDirect3DDevice_Mac::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVert
         glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     SetPretransformedMode(immediate);
     const SRGBWrites sRGB(this);
+    const SpriteScissor spriteScissor(this, mode);
     if (immediate)
         return DrawImmediate(mode, startVertex, count, nullptr, 0, 0, 0);
     if (mode == GL_POINTS && ScalesPointsOnTheCPU()) {
@@ -380,6 +381,7 @@ HRESULT IDirect3DDevice_Mac::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT bas
     SendLitColours(immediate, base, minVertex, numVertices);
     SetPretransformedMode(immediate);
     const SRGBWrites sRGB(this);
+    const SpriteScissor spriteScissor(this, mode);
     if (immediate)
         return DrawImmediate(mode, base + minVertex, numVertices, mIndices, startIndex, count, minVertex);
     if (mode == GL_POINTS && ScalesPointsOnTheCPU() && InstanceCount() <= 1) {
@@ -619,6 +621,26 @@ IDirect3DDevice_Mac::SRGBWrites::~SRGBWrites()
 {
     if (mOn)
         glDisable(GL_FRAMEBUFFER_SRGB);
+}
+
+IDirect3DDevice_Mac::SpriteScissor::SpriteScissor(const IDirect3DDevice_Mac* device, unsigned mode) : mDevice(device)
+{
+    const RECT& r = device->mScissorSent;
+    if (mode != GL_POINTS || !device->UpperLeftOrigin() || !device->mRenderStates.Get(D3DRS_POINTSPRITEENABLE) ||
+        !device->mAdapterRecord.glCaps.pointSprite || !device->mCache.Shadow().scissorTest || !device->mScissorSentValid ||
+        r.bottom - r.top < 1)
+        return;
+    // GL counts rows from the bottom: the rectangle keeps its lowest row and loses its highest.
+    glScissor(r.left, device->mScissorSentHeight - r.bottom, r.right - r.left, r.bottom - r.top - 1);
+    mShortened = true;
+}
+
+IDirect3DDevice_Mac::SpriteScissor::~SpriteScissor()
+{
+    if (!mShortened)
+        return;
+    const RECT& r = mDevice->mScissorSent;
+    glScissor(r.left, mDevice->mScissorSentHeight - r.bottom, r.right - r.left, r.bottom - r.top);
 }
 
 HRESULT IDirect3DDevice_Mac::SetupShaderArrays(UINT baseVertex, const std::vector<D3DVERTEXELEMENT9>& elements)

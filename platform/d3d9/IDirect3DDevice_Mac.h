@@ -370,6 +370,22 @@ private:
     private:
         bool mOn = false;
     };
+    // Under GL's upper-left window origin Mesa's rasteriser lets a point
+    // sprite reach one row past the top (Direct3D's) of GL's scissor
+    // rectangle: a point draw with sprites on takes the rectangle one row
+    // shorter at the top for its length, so that nothing lands outside
+    // Direct3D's viewport and scissor rectangle.
+    class SpriteScissor {
+    public:
+        SpriteScissor(const IDirect3DDevice_Mac* device, unsigned mode);
+        ~SpriteScissor();
+        SpriteScissor(const SpriteScissor&) = delete;
+        SpriteScissor& operator=(const SpriteScissor&) = delete;
+
+    private:
+        const IDirect3DDevice_Mac* mDevice;
+        bool mShortened = false;
+    };
     bool StreamsHold(UINT firstVertex, UINT count) const; // the draw's vertices lie inside every used stream buffer
     HRESULT DrawImmediate(unsigned mode, UINT firstVertex, UINT count, const IDirect3DIndexBuffer_Mac* indices, UINT startIndex,
                           UINT indexCount, UINT minVertex);
