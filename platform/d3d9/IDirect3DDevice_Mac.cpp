@@ -20,6 +20,7 @@
 #include <OpenGL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 const IID IID_IDirect3DDevice_Mac = {0x6C1E2A47, 0x3B9D, 0x4F20, {0x8E, 0x51, 0x27, 0xD4, 0x90, 0xA3, 0x1C, 0x6B}};
@@ -602,9 +603,12 @@ HRESULT IDirect3DDevice_Mac::SetViewport(const D3DVIEWPORT9* viewport)
     const GLint height = mRenderTarget ? static_cast<GLint>(mRenderTarget->DrawableHeight()) : 0;
     mViewportCoversTarget = mRenderTarget && viewport->X == 0 && viewport->Y == 0 && viewport->Width >= mRenderTarget->Width() &&
                             viewport->Height >= mRenderTarget->Height();
-    constexpr GLint kGuardBand = 64;
+    // The band is 64 pixels, or half the largest point GL draws if more: GL
+    // drops a point whose centre leaves its view volume, where Direct3D
+    // draws the part of it that reaches into the viewport.
+    const GLint guardBand = std::max(GLint{64}, static_cast<GLint>(std::ceil(mAdapterRecord.glCaps.maxPointSize / 2)));
     const GLint longest = static_cast<GLint>(std::max(viewport->Width, viewport->Height));
-    mGuardBand = mRenderTarget && longest + 2 * kGuardBand <= mMaxViewportSide ? kGuardBand : 0;
+    mGuardBand = mRenderTarget && longest + 2 * guardBand <= mMaxViewportSide ? guardBand : 0;
     const GLint band = mGuardBand;
     glViewport(static_cast<GLint>(viewport->X) - band, height - static_cast<GLint>(viewport->Y + viewport->Height) - band,
                static_cast<GLsizei>(viewport->Width) + 2 * band, static_cast<GLsizei>(viewport->Height) + 2 * band);

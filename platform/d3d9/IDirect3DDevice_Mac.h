@@ -501,7 +501,8 @@ private:
     // never cuts a primitive at the viewport's edges, which Direct3D's pixel
     // centres put half a pixel inside GL's: the cut would move the edges it
     // leaves a little off the lines they run on (ApplyScissor keeps what is
-    // drawn in the band off the target).
+    // drawn in the band off the target), nor drops a point whose centre lies
+    // off the viewport while part of it lies in it.
     int mGuardBand = 0;
     int mMaxViewportSide = 0; // GL's largest viewport
     unsigned mPixelOffsetProgram = 0; // the GLSL program that has the offset last sent

@@ -352,6 +352,49 @@ TEST_F(ViewportEdgeTest, APointAtTheScissorRectanglesEdgeStaysInsideIt)
     }
 }
 
+// A point as large as the device draws, its centre far enough past the
+// viewport's left or right edge that only a strip of it reaches in.
+TEST_F(ViewportEdgeTest, ALargePointWhoseCentreLiesFarPastTheEdgeDrawsTheStripInside)
+{
+    for (const Path path : kEveryPath) {
+        IDirect3DDevice9* d = OpenFor(path);
+        ASSERT_NE(d, nullptr);
+        D3DCAPS9 caps{};
+        d->GetDeviceCaps(&caps);
+        const float size = std::floor(caps.MaxPointSize / 2) * 2; // even, so that the half-pixel centre keeps off its sides
+        if (size < 140) {
+            EXPECT_EQ(d->Release(), 0u);
+            GTEST_SKIP() << "points of " << caps.MaxPointSize << " pixels at most";
+        }
+        d->SetRenderState(D3DRS_POINTSIZE_MAX, FloatBits(caps.MaxPointSize));
+        {
+            EdgeDrawer drawer(d, path);
+            for (const D3DVIEWPORT9& viewport : {kWholeTarget, kSmaller}) {
+                for (const Edge edge : {Edge::Left, Edge::Right}) {
+                    for (const bool sprite : {false, true}) {
+                        for (const Source source : {Source::User, Source::Default}) {
+                            std::ostringstream name;
+                            name << NameOf(path) << ", size " << size << ", viewport " << viewport.Width << " x " << viewport.Height
+                                 << ", " << NameOf(edge) << " edge" << (sprite ? ", sprite" : "") << ", " << NameOf(source);
+                            SCOPED_TRACE(name.str());
+                            d->SetViewport(&kWholeTarget);
+                            ASSERT_EQ(d->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0), D3D_OK);
+                            d->SetViewport(&viewport);
+                            d->SetRenderState(D3DRS_POINTSPRITEENABLE, sprite);
+                            // Six pixel columns reach into the viewport.
+                            const ScreenPoint centre = CentrePast(viewport, edge, size / 2 - 5.5f);
+                            drawer.Point(centre, size, 0.5f, source);
+                            const Rect inside = RectOf(viewport);
+                            Compare(d, [&](int x, int y) { return inside.Contains(x, y) && InPointSquare(centre, size, x, y) ? 1 : 0; });
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(d->Release(), 0u);
+    }
+}
+
 // A transformed point whose depth lies outside 0 to 1 is outside the view
 // volume and not drawn, however much of its square lies in the viewport.
 TEST_F(ViewportEdgeTest, ATransformedPointPastTheDepthRangeIsNotDrawn)
