@@ -39,10 +39,12 @@ fi
 status=0
 while IFS= read -r name; do
     wanted=$(echo "$name" | tr '\\' '/' | tr '[:upper:]' '[:lower:]')
-    held=$(echo "$entries" | awk -v wanted="$wanted" '{
+    # awk reads every entry: leaving at the first match would cut the pipe
+    # while echo still writes a long list, and pipefail would end the check.
+    held=$(echo "$entries" | awk -v wanted="$wanted" '!found {
         path = tolower($0); gsub(/\\/, "/", path)
         base = path; sub(/.*\//, "", base)
-        if (path == wanted || base == wanted) { print $0; exit }
+        if (path == wanted || base == wanted) { print $0; found = 1 }
     }')
     if [ -n "$held" ]; then
         echo "$name: $held"
