@@ -63,12 +63,17 @@ CAttributeMap::SLocation CAttributeMap::Locate(AttributeId id) const
 const void* CAttributeMap::FindValue(AttributeId id, EVariant code, uint32_t size) const
 {
     const SLocation location = Locate(id);
+    // A string or an array is held by reference: its words are an address,
+    // which read as a number would give a value that changes from run to run.
     if (location.variant) {
         // Variants never hold matrices; a string is read only from a string variant.
+        const EVariant held = location.variant->type;
         if (code == MATRIX)
             return nullptr;
         if (code == STRING)
-            return location.variant->type == STRING ? location.variant->String() : nullptr;
+            return held == STRING ? location.variant->String() : nullptr;
+        if (held == STRING || IsArrayType(held))
+            return nullptr;
         return location.variant->words;
     }
     if (location.slot < 0)
@@ -81,7 +86,7 @@ const void* CAttributeMap::FindValue(AttributeId id, EVariant code, uint32_t siz
         std::memcpy(&string, Field(location.slot), sizeof(string));
         return string;
     }
-    if (size > KindDetail::RecordFieldSize(type))
+    if (IsArrayType(type) || size > KindDetail::RecordFieldSize(type))
         return nullptr;
     return Field(location.slot);
 }

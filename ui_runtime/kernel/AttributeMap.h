@@ -23,8 +23,9 @@ public:
 
     // Typed access, T one of bool, int8_t, int16_t, int32_t, uint8_t,
     // uint16_t, uint32_t, float, ElementRef, SVector3Value, SColorValue,
-    // SMatrixValue and AK_STRING. A read of a type wider than the slot, or a
-    // string from a slot that holds none, reports absent.
+    // SMatrixValue and AK_STRING. A read of a type wider than the slot, a
+    // string from a slot that holds none, or a number from a string or an
+    // array, reports absent.
     template <class T> bool Get(AttributeId id, T& value) const;   // value unchanged when absent
     template <class T> const T* GetPtr(AttributeId id, const T* defaultValue, bool* found = nullptr) const;
     template <class T> bool GetArray(AttributeId id, const T*& first, uint32_t* count = nullptr) const;

@@ -141,6 +141,48 @@ TEST_F(UiAttributeMaps, VariantSlotsHoldAnyTypeButAMatrix)
     EXPECT_FALSE(event->Has(Slot::Event::param1));
 }
 
+// A string or an array is held by its address: a number read from one
+// would be that address's bits, a different value in every run.
+TEST_F(UiAttributeMaps, ANumberIsNeverReadFromAStringOrAnArray)
+{
+    MapPtr event = Make(KindBit::Event);
+    MapPtr track = Make(KindBit::AnimationTrack);
+    const AttributeId message = HashAttributeName("message");
+    const float keys[2] = {1, 2};
+    event->Set(message, "1");                       // a dynamic attribute
+    event->Set(Attr::Event::param1, "2");           // a variant slot
+    event->SetArray(HashAttributeName("list"), keys, 2);
+    track->SetArray(Attr::AnimationTrack::atkeyvalue, keys, 2);   // an array slot
+    const struct {
+        const CAttributeMap* map;
+        AttributeId id;
+    } holders[] = {{event.get(), message},
+                   {event.get(), Slot::Event::param1},
+                   {event.get(), HashAttributeName("list")},
+                   {track.get(), Slot::AnimationTrack::atkeyvalue}};
+    for (const auto& holder : holders) {
+        SCOPED_TRACE(holder.id);
+        ASSERT_TRUE(holder.map->Has(holder.id));
+        float number = -7.0f;
+        int32_t whole = -7;
+        bool flag = false;
+        uint8_t byte = 9;
+        SVector3Value vector{4, 5, 6, 7};
+        EXPECT_FALSE(holder.map->Get(holder.id, number));
+        EXPECT_FALSE(holder.map->Get(holder.id, whole));
+        EXPECT_FALSE(holder.map->Get(holder.id, flag));
+        EXPECT_FALSE(holder.map->Get(holder.id, byte));
+        EXPECT_FALSE(holder.map->Get(holder.id, vector));
+        EXPECT_EQ(number, -7.0f);
+        EXPECT_EQ(whole, -7);
+    }
+    // The same variant holding a number again reads as one.
+    event->Set(message, 1.5f);
+    float number = 0;
+    EXPECT_TRUE(event->Get(message, number));
+    EXPECT_EQ(number, 1.5f);
+}
+
 TEST_F(UiAttributeMaps, ArraySlotsReuseTheirBlockAndFreeItOnRemove)
 {
     MapPtr track = Make(KindBit::AnimationTrack);
