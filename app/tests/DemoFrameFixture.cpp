@@ -299,6 +299,7 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const bool gaveUp = !exited && !fs::exists(last);
     if (!exited) {
         kill(pid, SIGTERM);
         waitpid(pid, &status, 0);
@@ -306,6 +307,15 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     std::ifstream file(errorsPath);
     errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     std::fputs(errors.c_str(), stderr);
+    // How a run that did not save its last picture ended: a crash says
+    // nothing on the program's own standard error.
+    if (gaveUp)
+        std::fprintf(stderr, "the program had not saved %s after %lld s\n", last.c_str(), (long long)patience.count());
+    else if (exited && !fs::exists(last) && WIFSIGNALED(status))
+        std::fprintf(stderr, "the program was ended by signal %d (%s) before it saved %s\n", WTERMSIG(status),
+                     strsignal(WTERMSIG(status)), last.c_str());
+    else if (exited && !fs::exists(last))
+        std::fprintf(stderr, "the program exited with status %d before it saved %s\n", WEXITSTATUS(status), last.c_str());
     // The run ends with its last world picture: the frames the program ran
     // on until it quit (unpaced, as many as it could in that time) are left
     // out of what it wrote and of the traces it kept, so no check reads a
