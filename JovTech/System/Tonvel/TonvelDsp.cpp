@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include <xmmintrin.h>
+
 namespace Tonvel {
 
 namespace {
@@ -255,17 +257,29 @@ int Neighbour(int j, int k)
     }
 }
 
+struct Join {
+    int a, b;
+    int32_t length;
+};
+constexpr Join kJoins[18] = {
+    {0, 2, 73},    {0, 1, 347},   {1, 2, 1307}, {3, 5, 1619}, {3, 4, 271},  {4, 5, 577},
+    {6, 8, 157},   {6, 7, 823},   {7, 8, 1879}, {0, 6, 1511}, {0, 3, 1237}, {3, 6, 743},
+    {1, 7, 1009},  {1, 4, 1051},  {4, 7, 499},  {2, 8, 191},  {2, 5, 1597}, {5, 8, 1051},
+};
+
+constexpr int32_t ShortestJoin()
+{
+    int32_t shortest = kJoins[0].length;
+    for (const Join& j : kJoins)
+        shortest = j.length < shortest ? j.length : shortest;
+    return shortest;
+}
+// A block reads its lines before it writes them (ReverbXA2::RunBlock).
+static_assert(ReverbXA2::kBlockFrames <= ShortestJoin(), "a block is no longer than the shortest line");
+
 int32_t JoinLength(int a, int b)
 {
-    static const struct {
-        int a, b;
-        int32_t length;
-    } kJoins[18] = {
-        {0, 2, 73},    {0, 1, 347},   {1, 2, 1307}, {3, 5, 1619}, {3, 4, 271},  {4, 5, 577},
-        {6, 8, 157},   {6, 7, 823},   {7, 8, 1879}, {0, 6, 1511}, {0, 3, 1237}, {3, 6, 743},
-        {1, 7, 1009},  {1, 4, 1051},  {4, 7, 499},  {2, 8, 191},  {2, 5, 1597}, {5, 8, 1051},
-    };
-    for (const auto& j : kJoins)
+    for (const Join& j : kJoins)
         if ((j.a == a && j.b == b) || (j.a == b && j.b == a))
             return j.length;
     return 1;
@@ -298,49 +312,129 @@ void ReverbXA2::Process(UINT32 inputCount, const XAPO_PROCESS_BUFFER_PARAMETERS*
     ProcessValid(inputCount, inputs, outputCount, outputs, [this](const float* in, float* out, UINT32 frames) {
         if (!out)
             return;
-        const uint32_t inCh = mInputChannels, outCh = mOutputChannels;
-        for (UINT32 f = 0; f < frames; ++f) {
-            const float* x = in + size_t(f) * inCh;
-            float p[kJunctions][4];
-            float sum[kJunctions];
-            for (int j = 0; j < kJunctions; ++j) {
-                float total = 0.0f;
-                for (int k = 0; k < 4; ++k) {
-                    const Line& incoming = mLines[mIncoming[j][k]];
-                    p[j][k] = incoming.samples[incoming.position];
-                    total += p[j][k];
-                }
-                sum[j] = 0.5f * total;
-            }
-            float mono = 0.0f;
-            switch (inCh) {
-            case 6: mono = (x[0] + x[1] + x[2] + x[4] + x[5]) * 0.45f; break;
-            case 4: mono = (x[0] + x[1] + x[2] + x[3]) * 0.5f; break;
-            case 2: mono = (x[0] + x[1]) * 0.707f; break;
-            case 1: mono = x[0]; break;
-            default: break;
-            }
-            for (int k = 0; k < 4; ++k)
-                p[4][k] += mono * 0.5f;
-            for (int j = 0; j < kJunctions; ++j)
-                for (int k = 0; k < 4; ++k) {
-                    float& s = mFilter[j][k];
-                    s = kJunctionDamping * s + (1.0f - kJunctionDamping) * (sum[j] - p[j][k]);
-                    Line& outgoing = mLines[j * 4 + k];
-                    outgoing.samples[outgoing.position] = kJunctionFeedback * s;
-                    if (++outgoing.position == outgoing.length)
-                        outgoing.position = 0;
-                }
-            float* y = out + size_t(f) * outCh;
-            switch (outCh) {
-            case 6: y[0] = sum[0]; y[1] = sum[2]; y[2] = 0.0f; y[3] = 0.0f; y[4] = sum[6]; y[5] = sum[8]; break;
-            case 4: y[0] = sum[0]; y[1] = sum[2]; y[2] = sum[6]; y[3] = sum[8]; break;
-            case 2: y[0] = sum[0] + sum[6]; y[1] = sum[2] + sum[8]; break;
-            case 1: y[0] = sum[0] + sum[2] + sum[6] + sum[8]; break;
-            default: break;
-            }
+        for (UINT32 done = 0; done < frames;) {
+            const UINT32 n = std::min<UINT32>(kBlockFrames, frames - done);
+            RunBlock(in + size_t(done) * mInputChannels, out + size_t(done) * mOutputChannels, n);
+            done += n;
         }
     });
+}
+
+// A block of frames no longer than the shortest line: what each frame of it
+// reads from a line was written before the block began, so the block reads
+// its stretch of every line first, runs the junctions on what it read, and
+// writes the lines last. A junction's four ports are the four lanes of a
+// vector, taken four frames at a time; every lane takes the steps a frame
+// at a time through the mesh would, in the same order, so the samples come
+// out the same to the bit.
+void ReverbXA2::RunBlock(const float* in, float* out, UINT32 frames)
+{
+    const auto stretch = [frames](const Line& line) { return std::min<UINT32>(frames, UINT32(line.length - line.position)); };
+    for (int j = 0; j < kJunctions; ++j)
+        for (int k = 0; k < 4; ++k) {
+            const Line& line = mLines[mIncoming[j][k]];
+            const UINT32 first = stretch(line);
+            std::memcpy(mArriving[j * 4 + k], line.samples + line.position, sizeof(float) * first);
+            std::memcpy(mArriving[j * 4 + k] + first, line.samples, sizeof(float) * (frames - first));
+        }
+    // The block's input is read before any of its output is written: the
+    // chain processes in place.
+    const uint32_t inCh = mInputChannels, outCh = mOutputChannels;
+    for (UINT32 f = 0; f < frames; ++f) {
+        const float* x = in + size_t(f) * inCh;
+        float mono = 0.0f;
+        switch (inCh) {
+        case 6: mono = (x[0] + x[1] + x[2] + x[4] + x[5]) * 0.45f; break;
+        case 4: mono = (x[0] + x[1] + x[2] + x[3]) * 0.5f; break;
+        case 2: mono = (x[0] + x[1]) * 0.707f; break;
+        case 1: mono = x[0]; break;
+        default: break;
+        }
+        mCentreInput[f] = mono * 0.5f;
+    }
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), damping = _mm_set1_ps(kJunctionDamping),
+                 passing = _mm_set1_ps(1.0f - kJunctionDamping), feedback = _mm_set1_ps(kJunctionFeedback);
+    for (int j = 0; j < kJunctions; ++j) {
+        const float* a0 = mArriving[j * 4];
+        const float* a1 = mArriving[j * 4 + 1];
+        const float* a2 = mArriving[j * 4 + 2];
+        const float* a3 = mArriving[j * 4 + 3];
+        float* l0 = mLeaving[j * 4];
+        float* l1 = mLeaving[j * 4 + 1];
+        float* l2 = mLeaving[j * 4 + 2];
+        float* l3 = mLeaving[j * 4 + 3];
+        __m128 filter = _mm_loadu_ps(mFilter[j]);
+        const auto step = [&](__m128 ports) {
+            filter = _mm_add_ps(_mm_mul_ps(damping, filter), _mm_mul_ps(passing, ports));
+            return _mm_mul_ps(feedback, filter);
+        };
+        UINT32 f = 0;
+        for (; f + 4 <= frames; f += 4) {
+            // Each vector one port's four frames: the half sums of the four
+            // frames, then what each port passes on (the centre junction
+            // takes the input on every port after its sum was taken).
+            __m128 p0 = _mm_loadu_ps(a0 + f), p1 = _mm_loadu_ps(a1 + f), p2 = _mm_loadu_ps(a2 + f), p3 = _mm_loadu_ps(a3 + f);
+            const __m128 sum = _mm_mul_ps(half, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(zero, p0), p1), p2), p3));
+            _mm_storeu_ps(mSums[j] + f, sum);
+            if (j == kCentre) {
+                const __m128 input = _mm_loadu_ps(mCentreInput + f);
+                p0 = _mm_add_ps(p0, input);
+                p1 = _mm_add_ps(p1, input);
+                p2 = _mm_add_ps(p2, input);
+                p3 = _mm_add_ps(p3, input);
+            }
+            __m128 d0 = _mm_sub_ps(sum, p0), d1 = _mm_sub_ps(sum, p1), d2 = _mm_sub_ps(sum, p2), d3 = _mm_sub_ps(sum, p3);
+            // Frame by frame through the ports' filters, then back to one
+            // port a vector.
+            _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+            d0 = step(d0);
+            d1 = step(d1);
+            d2 = step(d2);
+            d3 = step(d3);
+            _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+            _mm_storeu_ps(l0 + f, d0);
+            _mm_storeu_ps(l1 + f, d1);
+            _mm_storeu_ps(l2 + f, d2);
+            _mm_storeu_ps(l3 + f, d3);
+        }
+        for (; f < frames; ++f) {
+            const float sum = 0.5f * ((((0.0f + a0[f]) + a1[f]) + a2[f]) + a3[f]);
+            mSums[j][f] = sum;
+            __m128 ports = _mm_setr_ps(a0[f], a1[f], a2[f], a3[f]);
+            if (j == kCentre)
+                ports = _mm_add_ps(ports, _mm_set1_ps(mCentreInput[f]));
+            alignas(16) float leaving[4];
+            _mm_store_ps(leaving, step(_mm_sub_ps(_mm_set1_ps(sum), ports)));
+            l0[f] = leaving[0];
+            l1[f] = leaving[1];
+            l2[f] = leaving[2];
+            l3[f] = leaving[3];
+        }
+        _mm_storeu_ps(mFilter[j], filter);
+    }
+    for (int l = 0; l < kLines; ++l) {
+        Line& line = mLines[l];
+        const UINT32 first = stretch(line);
+        std::memcpy(line.samples + line.position, mLeaving[l], sizeof(float) * first);
+        std::memcpy(line.samples, mLeaving[l] + first, sizeof(float) * (frames - first));
+        line.position = first == frames ? line.position + int32_t(frames) : int32_t(frames - first);
+        if (line.position == line.length)
+            line.position = 0;
+    }
+    const float* s0 = mSums[0];
+    const float* s2 = mSums[2];
+    const float* s6 = mSums[6];
+    const float* s8 = mSums[8];
+    for (UINT32 f = 0; f < frames; ++f) {
+        float* y = out + size_t(f) * outCh;
+        switch (outCh) {
+        case 6: y[0] = s0[f]; y[1] = s2[f]; y[2] = 0.0f; y[3] = 0.0f; y[4] = s6[f]; y[5] = s8[f]; break;
+        case 4: y[0] = s0[f]; y[1] = s2[f]; y[2] = s6[f]; y[3] = s8[f]; break;
+        case 2: y[0] = s0[f] + s6[f]; y[1] = s2[f] + s8[f]; break;
+        case 1: y[0] = s0[f] + s2[f] + s6[f] + s8[f]; break;
+        default: break;
+        }
+    }
 }
 
 } // namespace Tonvel

@@ -147,8 +147,11 @@ public:
     static constexpr int kJunctions = 9;
     static constexpr int kLines = 36;
     static constexpr int kLineSamples = 2048;
+    static constexpr int kBlockFrames = 64;   // frames run between reading and writing the lines
 
 private:
+    void RunBlock(const float* in, float* out, UINT32 frames);
+
     struct Line {
         float samples[kLineSamples];
         int32_t length;
@@ -157,6 +160,14 @@ private:
     Line mLines[kLines];
     int16_t mIncoming[kJunctions][4];   // the line that arrives at each port
     float mFilter[kJunctions][4] = {};
+    // A block's samples, line by line: what arrives at each junction's
+    // ports and leaves them (junction by junction, port by port), each
+    // junction's half sum, and the input the centre junction takes.
+    static constexpr int kCentre = 4;
+    float mArriving[kLines][kBlockFrames];
+    float mLeaving[kLines][kBlockFrames];
+    float mSums[kJunctions][kBlockFrames];
+    float mCentreInput[kBlockFrames];
 };
 
 } // namespace Tonvel

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -249,6 +250,78 @@ TEST(EffectProcessors, TheReverbAnswersAnImpulseFromItsCornersAfterTheShortestPa
     // A damped mesh: the tail stays bounded.
     for (const float s : out)
         EXPECT_LT(std::fabs(s), 2.0f);
+}
+
+// FNV-1a over the bits of the samples.
+uint64_t SampleBits(const std::vector<float>& samples)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const float s : samples) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &s, sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (bits >> (8 * b)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// The mesh's answer does not depend on how its input is cut into passes:
+// 6,000 frames in one pass and in passes of every awkward length (a frame,
+// a few, one short of the shortest line, the line, one past it, hundreds)
+// give the same samples to the bit, in place on six channels as the chain
+// runs it and from two channels into six. Those samples are the ones the
+// mesh gave when it ran a frame at a time through every line (the checksum
+// of their bits, recorded then): a faster mesh must sound the same.
+TEST(EffectProcessors, TheReverbGivesTheSameSamplesHoweverItsInputIsCutIntoPasses)
+{
+    struct Case {
+        const char* what;
+        WORD inChannels;
+        bool inPlace;
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {"two channels into six", 2, false, 17507674217402802299ull},
+        {"six channels in place", 6, true, 8471026588029955017ull},
+    };
+    constexpr UINT32 kFrames = 6000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> input = Sine(440.0f, kFrames, c.inChannels);
+        for (WORD ch = 0; ch < c.inChannels; ++ch)
+            input[ch] = 1.0f;   // an impulse over the sine's first frame
+        const auto run = [&](const std::vector<UINT32>& passes) {
+            Locked<Tonvel::ReverbXA2> reverb(c.inChannels, 6);
+            std::vector<float> heard;
+            UINT32 done = 0;
+            for (size_t i = 0; done < kFrames; ++i) {
+                const UINT32 n = std::min(passes[i % passes.size()], kFrames - done);
+                std::vector<float> in(input.begin() + ptrdiff_t(done) * c.inChannels,
+                                      input.begin() + ptrdiff_t(done + n) * c.inChannels);
+                in.resize(size_t(n) * 6, 0.0f);
+                std::vector<float> out(size_t(n) * 6, 0.0f);
+                reverb.Run(in, n, c.inPlace ? nullptr : &out);
+                const std::vector<float>& got = c.inPlace ? in : out;
+                heard.insert(heard.end(), got.begin(), got.begin() + ptrdiff_t(n) * 6);
+                done += n;
+            }
+            return heard;
+        };
+        const std::vector<float> whole = run({kFrames});
+        EXPECT_EQ(c.bits, SampleBits(whole));
+        for (const std::vector<UINT32>& passes :
+             std::vector<std::vector<UINT32>>{{1}, {3, 5}, {72, 73, 74}, {63, 64, 65}, {1000, 7}}) {
+            SCOPED_TRACE(::testing::PrintToString(passes));
+            const std::vector<float> cut = run(passes);
+            ASSERT_EQ(whole.size(), cut.size());
+            size_t differ = 0;
+            while (differ < whole.size() && std::memcmp(&whole[differ], &cut[differ], sizeof(float)) == 0)
+                ++differ;
+            EXPECT_EQ(whole.size(), differ) << "the first sample that differs";
+        }
+    }
 }
 
 TEST(EffectProcessors, ProcessingAllocatesNothing)
