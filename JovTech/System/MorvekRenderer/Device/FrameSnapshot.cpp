@@ -83,14 +83,17 @@ bool WriteBmpFile(const FramePixels& picture, const std::string& path, std::stri
     Put32(file, 2835);
     Put32(file, 0);
     Put32(file, 0);
-    for (int y = picture.height - 1; y >= 0; --y) {
-        for (int x = 0; x < picture.width; ++x) {
+    // The rows, bottom first, each padded with zeros to four bytes.
+    size_t at = file.size();
+    file.resize(at + imageBytes, 0);
+    for (int y = picture.height - 1; y >= 0; --y, at += rowBytes) {
+        uint8_t* row = file.data() + at;
+        for (int x = 0; x < picture.width; ++x, row += 3) {
             const uint32_t p = picture.At(x, y);
-            file.push_back(uint8_t(p));
-            file.push_back(uint8_t(p >> 8));
-            file.push_back(uint8_t(p >> 16));
+            row[0] = uint8_t(p);
+            row[1] = uint8_t(p >> 8);
+            row[2] = uint8_t(p >> 16);
         }
-        file.resize(file.size() + (rowBytes - uint32_t(picture.width) * 3), 0);
     }
     const std::string temporary = path + ".tmp";
     FILE* f = std::fopen(temporary.c_str(), "wb");
