@@ -263,11 +263,11 @@ bool DemoFrame::RunUntilSnapshotOf(const fs::path& snapshot, const fs::path& las
     // (the same game time, input, simulation, traces and reports), unpaced,
     // and the software rasteriser, most of a run's cost, draws none of them.
     // A run whose check needs the frames between drawn (a picture the game
-    // itself takes of one) says "QO_NO_DRAW=0"; so does, without saying it, a
-    // run that records the sound's output, which keeps the wall clock's time
-    // that unpaced frames would outrun.
-    if (!named("QO_NO_DRAW=") && !named("ALSOFT_DRIVERS=wave"))
-        env.push_back("QO_NO_DRAW=1");
+    // itself takes of one) says "QO_NO_DRAW=0". A run that records the
+    // sound's output keeps the wall clock's pace, which unpaced frames would
+    // outrun: its frames wait for the frame rate's tick, drawn or not.
+    if (!named("QO_NO_DRAW="))
+        env.push_back(named("ALSOFT_DRIVERS=wave") ? "QO_NO_DRAW=paced" : "QO_NO_DRAW=1");
     // The global generator restarts at its start-up seed as the world
     // fills, and the loading screen's hints draw from their own, so a
     // run's draws do not depend on how long the load took.

@@ -457,6 +457,15 @@ bool NoDrawOption()
     return on;
 }
 
+bool PacedNoDrawOption()
+{
+    static const bool on = [] {
+        const char* text = std::getenv("QO_NO_DRAW");
+        return text && std::strcmp(text, "paced") == 0;
+    }();
+    return on;
+}
+
 bool LoadingScreenDrawingHeld()
 {
     static const bool held = [] {

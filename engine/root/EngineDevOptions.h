@@ -104,6 +104,11 @@ bool MainMenuOption();      // QO_MAIN_MENU is set and not "0"
 // unless QO_LOADING_SNAPSHOT asks for one of them; the title screen and the
 // level selector draw as ever.
 bool NoDrawOption();
+// QO_NO_DRAW is "paced": as any other value, but a world frame still waits
+// for the frame rate's tick under QO_FRAME_CLOCK, so the world keeps the
+// wall clock's pace, as the sound device does (a run that records the sound
+// output without drawing).
+bool PacedNoDrawOption();
 bool LoadingScreenDrawingHeld();   // QO_NO_DRAW without QO_LOADING_SNAPSHOT
 // QO_RANDOM_SEED's text as a seed: decimal, or hexadecimal after "0x", at
 // most 0xFFFFFFFF; false for anything else (a sign, a space, a trailing

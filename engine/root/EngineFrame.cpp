@@ -131,7 +131,7 @@ bool MeasureTimeStep(MorvekEngine* engine)
     const float k = engine->fixedFrameRate > 0.0f ? 1.0f / engine->fixedFrameRate : 0.0f;
     switch (gEngineTimeMode) {
     case kTimeRunning:
-        if (k > 0.0f && k > step && !(engine->frameClock && NoDrawOption() && IsWorldFrame(engine))) {
+        if (k > 0.0f && k > step && !(engine->frameClock && NoDrawOption() && !PacedNoDrawOption() && IsWorldFrame(engine))) {
             engine->realBase = oldRealBase;
             engine->gameBase = oldGameBase;
             PublishStep(step);
