@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -38,6 +39,15 @@ bool DrawableHasAuxBuffer(IDirect3DDevice_Mac* device)
     if (bound)
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, bound);
     return buffers > 0;
+}
+
+// A zeroed block of system memory: taken zeroed from the allocator, whose
+// fresh pages are zero already, so that a large copy the program never reads
+// (a render target's, until its first read-back) costs no page until used.
+std::shared_ptr<BYTE[]> ZeroedBlock(size_t bytes)
+{
+    BYTE* const block = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+    return block ? std::shared_ptr<BYTE[]>(block, [](BYTE* b) { std::free(b); }) : nullptr;
 }
 
 } // namespace
@@ -131,7 +141,7 @@ std::shared_ptr<BYTE[]> IDirect3DSurface_Mac::LevelBlock(D3DFORMAT format, DWORD
         offsets->push_back(static_cast<size_t>(total));
         total += bytes;
     }
-    std::shared_ptr<BYTE[]> block(new (std::nothrow) BYTE[static_cast<size_t>(total)]());
+    std::shared_ptr<BYTE[]> block = ZeroedBlock(static_cast<size_t>(total));
     if (!block)
         offsets->clear();
     return block;
@@ -146,7 +156,7 @@ void IDirect3DSurface_Mac::ShareSystemCopy(std::shared_ptr<BYTE[]> block, size_t
 HRESULT IDirect3DSurface_Mac::MakeSystemCopy()
 {
     if (!mSystemBlock) {
-        mSystemBlock.reset(new (std::nothrow) BYTE[mImageSize]());
+        mSystemBlock = ZeroedBlock(mImageSize);
         mSystemOffset = 0;
     }
     mSystemCopy = mSystemBlock ? mSystemBlock.get() + mSystemOffset : nullptr;
