@@ -15,16 +15,43 @@
 #include "JovTech/System/MorvekRenderer/Device/VertexElement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace Morvek {
 
 namespace {
 
+// The pool's storage is taken untouched and its items are made as the pool
+// first reaches them (MakeItemsUpTo): made up front, its 65,536 items and
+// their headers (some 60 MB) were faulted in page by page before a run's
+// first frame, a quarter of its start's page faults.
+struct PoolStorageFree {
+    template <class T>
+    void operator()(T* storage) const
+    {
+        ::operator delete(storage, std::align_val_t(alignof(T)));
+    }
+};
+
+template <class T>
+std::unique_ptr<T[], PoolStorageFree> PoolStorage()
+{
+    static_assert(std::is_trivially_destructible_v<T>, "the storage is freed without destroying what it holds");
+    return std::unique_ptr<T[], PoolStorageFree>(
+        static_cast<T*>(::operator new(sizeof(T) * kRenderItemPoolSize, std::align_val_t(alignof(T)))));
+}
+
 struct RenderItemPool {
-    std::unique_ptr<RenderItem[]> items;
-    std::unique_ptr<RenderItemHeader[]> headers;
+    std::unique_ptr<RenderItem[], PoolStorageFree> items;
+    std::unique_ptr<RenderItemHeader[], PoolStorageFree> headers;
+    // The items (and headers) made so far, [0, made): read by the getters,
+    // which a loading screen's frame may call on its own thread while the
+    // load hands out items.
+    std::atomic<uint32_t> made{0};
     // Free indices, highest at the bottom: the top is always the lowest.
     std::unique_ptr<uint32_t[]> freeStack;
     uint32_t top = 0;
@@ -39,6 +66,23 @@ RenderItemPool gPool;
 bool IsPoolItem(const RenderItem* item)
 {
     return gPool.items && item >= gPool.items.get() && item < gPool.items.get() + kRenderItemPoolSize;
+}
+
+// Makes the items up to index as a fresh pool holds them: constructed,
+// reset and free. The lowest free index is always the next one handed out,
+// so the pool reaches its items in order.
+void MakeItemsUpTo(uint32_t index)
+{
+    uint32_t made = gPool.made.load(std::memory_order_acquire);
+    if (index < made)
+        return;
+    for (; made <= index && made < kRenderItemPoolSize; ++made) {
+        RenderItem* item = new (&gPool.items[made]) RenderItem();
+        item->header = new (&gPool.headers[made]) RenderItemHeader();
+        RenderItem::Reset(item);
+        item->header->itemFlags |= kItemFree;
+    }
+    gPool.made.store(made, std::memory_order_release);
 }
 
 } // namespace
@@ -362,9 +406,10 @@ uint32_t RenderItem::PoolIndex() const
 void InitRenderItemPool()
 {
     if (!gPool.items) {
-        gPool.items = std::make_unique<RenderItem[]>(kRenderItemPoolSize);
-        gPool.headers = std::make_unique<RenderItemHeader[]>(kRenderItemPoolSize);
+        gPool.items = PoolStorage<RenderItem>();
+        gPool.headers = PoolStorage<RenderItemHeader>();
         gPool.freeStack = std::make_unique<uint32_t[]>(kRenderItemPoolSize);
+        gPool.made.store(0, std::memory_order_relaxed);
     }
     gPool.highWater = 0;
     gPool.live = 0;
@@ -373,7 +418,10 @@ void InitRenderItemPool()
         gPool.freeStack[k] = kRenderItemPoolSize - 1 - k;
     gPool.top = kRenderItemPoolSize;
     ClearDrawLists();
-    for (uint32_t i = 0; i < kRenderItemPoolSize; ++i) {
+    // The items made already are made fresh again; the rest will be as the
+    // pool reaches them.
+    const uint32_t made = gPool.made.load(std::memory_order_acquire);
+    for (uint32_t i = 0; i < made; ++i) {
         RenderItem& item = gPool.items[i];
         item.header = &gPool.headers[i];
         RenderItem::Reset(&item);
@@ -386,6 +434,7 @@ RenderItem* AllocRenderItem(uint32_t value)
     if (!gPool.items || gPool.top == 0)
         return nullptr;
     const uint32_t index = gPool.freeStack[--gPool.top];
+    MakeItemsUpTo(index);
     gPool.highWater = std::max(gPool.highWater, index + 1);
     RenderItem* item = &gPool.items[index];
     RenderItem::Reset(item);
@@ -420,12 +469,18 @@ void FreeRenderItem(RenderItem* item)
 
 RenderItem* GetRenderItem(uint32_t index)
 {
-    return gPool.items && index < kRenderItemPoolSize ? &gPool.items[index] : nullptr;
+    if (!gPool.items || index >= kRenderItemPoolSize)
+        return nullptr;
+    MakeItemsUpTo(index);
+    return &gPool.items[index];
 }
 
 RenderItemHeader* GetRenderItemHeader(uint32_t index)
 {
-    return gPool.headers && index < kRenderItemPoolSize ? &gPool.headers[index] : nullptr;
+    if (!gPool.headers || index >= kRenderItemPoolSize)
+        return nullptr;
+    MakeItemsUpTo(index);
+    return &gPool.headers[index];
 }
 
 RenderItemPoolStats GetRenderItemPoolStats()
