@@ -282,7 +282,9 @@ int32_t JoinLength(int a, int b)
     for (const Join& j : kJoins)
         if ((j.a == a && j.b == b) || (j.a == b && j.b == a))
             return j.length;
-    return 1;
+    // The table holds every pair of neighbours; a line shorter than a block
+    // would let the block run past its end.
+    return ShortestJoin();
 }
 
 constexpr float kJunctionDamping = 0.4f;

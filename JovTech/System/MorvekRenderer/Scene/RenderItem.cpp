@@ -68,19 +68,27 @@ bool IsPoolItem(const RenderItem* item)
     return gPool.items && item >= gPool.items.get() && item < gPool.items.get() + kRenderItemPoolSize;
 }
 
-// Makes the items up to index as a fresh pool holds them: constructed,
-// reset and free. The lowest free index is always the next one handed out,
-// so the pool reaches its items in order.
+// The item at index as the pool holds a free one: reset, with its header.
+void ResetAsFree(uint32_t index)
+{
+    RenderItem& item = gPool.items[index];
+    item.header = &gPool.headers[index];
+    RenderItem::Reset(&item);
+    item.header->itemFlags |= kItemFree;
+}
+
+// Makes the items up to index as a fresh pool holds them: constructed and
+// free. The lowest free index is always the next one handed out, so the
+// pool reaches its items in order.
 void MakeItemsUpTo(uint32_t index)
 {
     uint32_t made = gPool.made.load(std::memory_order_acquire);
     if (index < made)
         return;
     for (; made <= index && made < kRenderItemPoolSize; ++made) {
-        RenderItem* item = new (&gPool.items[made]) RenderItem();
-        item->header = new (&gPool.headers[made]) RenderItemHeader();
-        RenderItem::Reset(item);
-        item->header->itemFlags |= kItemFree;
+        new (&gPool.items[made]) RenderItem();
+        new (&gPool.headers[made]) RenderItemHeader();
+        ResetAsFree(made);
     }
     gPool.made.store(made, std::memory_order_release);
 }
@@ -409,7 +417,6 @@ void InitRenderItemPool()
         gPool.items = PoolStorage<RenderItem>();
         gPool.headers = PoolStorage<RenderItemHeader>();
         gPool.freeStack = std::make_unique<uint32_t[]>(kRenderItemPoolSize);
-        gPool.made.store(0, std::memory_order_relaxed);
     }
     gPool.highWater = 0;
     gPool.live = 0;
@@ -421,12 +428,8 @@ void InitRenderItemPool()
     // The items made already are made fresh again; the rest will be as the
     // pool reaches them.
     const uint32_t made = gPool.made.load(std::memory_order_acquire);
-    for (uint32_t i = 0; i < made; ++i) {
-        RenderItem& item = gPool.items[i];
-        item.header = &gPool.headers[i];
-        RenderItem::Reset(&item);
-        item.header->itemFlags |= kItemFree;
-    }
+    for (uint32_t i = 0; i < made; ++i)
+        ResetAsFree(i);
 }
 
 RenderItem* AllocRenderItem(uint32_t value)
